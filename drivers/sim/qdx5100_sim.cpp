@@ -1,0 +1,220 @@
+// qdx5100-sim: shows the simulated board and sets the world around it.
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "board_file.h"
+#include "board_report.h"
+#include "state_text.h"
+
+namespace {
+
+using namespace qdx;
+using namespace qdx::sim;
+
+const char *const PROGRAM = "qdx5100-sim";
+
+using Change = std::function<void(Board &)>;
+
+const char *const USAGE =
+    "Usage: qdx5100-sim [OPTION] COMMAND [ARGUMENT...]\n"
+    "Shows the simulated QDX5100 board and sets the world around it.\n"
+    "\n"
+    "Commands:\n"
+    "  show                  print every register and CMOS byte, decoded, with the\n"
+    "                        input voltage, the watchdog and the commit state\n"
+    "  gpi N high|low        level of GPI line N (1 to 8)\n"
+    "  mcu-gpi N high|low    level of MCU GPI line N (1 or 2)\n"
+    "  ignition on|off       ignition line\n"
+    "  battery ok|low        car-battery status\n"
+    "  voltage VOLTS         supply voltage that a measurement reads, 0.0 to 60.0\n"
+    "  voltage-mode MODE     input-voltage mode jumpers: 0 or 1 wide range,\n"
+    "                        2 24 V, 3 12 V\n"
+    "  press                 press the event button (latches PANIC)\n"
+    "  can-link on|off       traffic on the CAN bus\n"
+    "  reset                 a fresh board, also in place of a damaged state file\n"
+    "  path                  print the state file's name\n"
+    "Levels also take 1|0, switches 1|0.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help            show this help and exit\n"
+    "  -V, --version         show the version and exit\n"
+    "\n"
+    "The board is kept in the file named by QDX5100_SIM_STATE, by default\n"
+    "$XDG_STATE_HOME/qdx5100-sim/board.state (~/.local/state/qdx5100-sim/...).\n"
+    "Programs use it when the folder of the simulated libinpoutx64.so comes first\n"
+    "in LD_LIBRARY_PATH.\n"
+    "\n"
+    "Example: qdx5100-sim gpi 3 high && qdx5100-sim show\n";
+
+bool Fail(const std::string &message)
+{
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
+    return false;
+}
+
+// Accepts exactly one of two words (or 1 / 0) and says which.
+bool Parse_Choice(std::string_view text, const char *yes, const char *no, bool &choice,
+                  const std::string &what)
+{
+    if (text == yes || text == "1")
+        choice = true;
+    else if (text == no || text == "0")
+        choice = false;
+    else
+        return Fail(what + ": '" + std::string(text) + "' is neither " + yes + " nor " + no);
+    return true;
+}
+
+bool Parse_Number_In(std::string_view text, int low, int high, int &number, const std::string &what)
+{
+    const bool digits = !text.empty() && text.size() <= 3 &&
+                        text.find_first_not_of("0123456789") == std::string_view::npos;
+    number = digits ? std::atoi(std::string(text).c_str()) : -1;
+    if (!digits || number < low || number > high)
+        return Fail("unknown " + what + " '" + std::string(text) + "' (" + std::to_string(low) +
+                    " to " + std::to_string(high) + ")");
+    return true;
+}
+
+bool Line_Level(char **args, int lines, const char *what,
+                void (*set)(Board &, int, bool), Change &change)
+{
+    int line = 0;
+    bool high = false;
+    if (!Parse_Number_In(args[0], 1, lines, line, std::string(what) + " line") ||
+        !Parse_Choice(args[1], "high", "low", high, std::string(what) + " " + args[0]))
+        return false;
+    change = [=](Board &board) { set(board, line, high); };
+    return true;
+}
+
+bool Switch(char **args, const char *yes, const char *no, const char *what,
+            void (*set)(Board &, bool), Change &change)
+{
+    bool on = false;
+    if (!Parse_Choice(args[0], yes, no, on, what))
+        return false;
+    change = [=](Board &board) { set(board, on); };
+    return true;
+}
+
+struct Command {
+    const char *name;
+    int arguments;
+    bool (*prepare)(char **args, Change &change);
+};
+
+const Command COMMANDS[] = {
+    {"gpi", 2, [](char **a, Change &c) { return Line_Level(a, 8, "GPI", Set_GPI, c); }},
+    {"mcu-gpi", 2, [](char **a, Change &c) { return Line_Level(a, 2, "MCU GPI", Set_MCU_GPI, c); }},
+    {"ignition", 1, [](char **a, Change &c) { return Switch(a, "on", "off", "ignition", Set_Ignition, c); }},
+    {"battery", 1, [](char **a, Change &c) { return Switch(a, "ok", "low", "battery", Set_Car_Battery_OK, c); }},
+    {"can-link", 1, [](char **a, Change &c) { return Switch(a, "on", "off", "can-link", Set_CAN_Data_Link, c); }},
+    {"voltage", 1,
+     [](char **a, Change &c) {
+         int decivolts = 0;
+         if (!Parse_Decivolts(a[0], decivolts) || decivolts > MAX_INPUT_DECIVOLTS)
+             return Fail(std::string("voltage '") + a[0] +
+                         "': give volts from 0.0 to 60.0 with at most one decimal, e.g. 13.5");
+         c = [=](Board &board) { Set_Input_Voltage(board, decivolts); };
+         return true;
+     }},
+    {"voltage-mode", 1,
+     [](char **a, Change &c) {
+         int mode = 0;
+         if (!Parse_Number_In(a[0], 0, 3, mode, "voltage mode"))
+             return false;
+         c = [=](Board &board) { Set_Voltage_Mode(board, mode); };
+         return true;
+     }},
+    {"press", 0,
+     [](char **, Change &c) {
+         c = Press_Event_Button;
+         return true;
+     }},
+};
+
+Millis Now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return Millis{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+bool Show(Board_File &file)
+{
+    Board board;
+    std::string error;
+    if (!file.Access([&](Board &b) { board = b; }, error))
+        return Fail(error + " ('qdx5100-sim reset' starts a fresh board)");
+    std::printf("Simulated QDX5100 board in %s\n%s", file.path().c_str(),
+                Board_Report(board, Now()).c_str());
+    return true;
+}
+
+bool Run(const char *name, char **args, int count)
+{
+    Board_File file = Board_File::From_Environment();
+    const auto wants = [&](int arguments) {
+        return count == arguments ||
+               Fail(std::string(name) + " takes " + std::to_string(arguments) +
+                    " argument(s); see 'qdx5100-sim --help'");
+    };
+    std::string error;
+    if (std::strcmp(name, "show") == 0)
+        return wants(0) && Show(file);
+    if (std::strcmp(name, "path") == 0) {
+        if (!wants(0))
+            return false;
+        std::printf("%s\n", file.path().c_str());
+        return true;
+    }
+    if (std::strcmp(name, "reset") == 0)
+        return wants(0) && (file.Replace(Fresh_Board(), error) || Fail(error));
+    for (const Command &command : COMMANDS) {
+        if (std::strcmp(name, command.name) != 0)
+            continue;
+        Change change;
+        if (!wants(command.arguments) || !command.prepare(args, change))
+            return false;
+        return file.Access(change, error) ||
+               Fail(error + " ('qdx5100-sim reset' starts a fresh board)");
+    }
+    return Fail(std::string("unknown command '") + name + "'; see 'qdx5100-sim --help'");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    static const option OPTIONS[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    for (int c; (c = getopt_long(argc, argv, "+hV", OPTIONS, nullptr)) != -1;) {
+        switch (c) {
+        case 'h':
+            std::fputs(USAGE, stdout);
+            return EXIT_SUCCESS;
+        case 'V':
+            std::printf("%s %s\n", PROGRAM, QDX5100_VERSION);
+            return EXIT_SUCCESS;
+        default:
+            std::fprintf(stderr, "Try '%s --help'.\n", PROGRAM);
+            return EXIT_FAILURE;
+        }
+    }
+    if (optind >= argc) {
+        Fail("no command given; see 'qdx5100-sim --help'");
+        return EXIT_FAILURE;
+    }
+    return Run(argv[optind], argv + optind + 1, argc - optind - 1) ? EXIT_SUCCESS : EXIT_FAILURE;
+}

@@ -1,0 +1,57 @@
+// A program that uses the board through QDX5100_IO, for tests that need a
+// second process on the same board.
+//   sim_client set-gpo N 0|1        GPIO_SetGPO_N
+//   sim_client toggle-gpo N COUNT   sets GPO N to 0, 1, 0, ... COUNT times and
+//   sim_client toggle-dir N COUNT   reads each value back (direction of line N
+//                                   for toggle-dir); exit 1 on a mismatch
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "QDX5100_IO.h"
+
+namespace {
+
+using Setter = unsigned char (*)(int);
+using Reader = int (*)();
+
+const Setter SET_GPO[] = {GPIO_SetGPO_1, GPIO_SetGPO_2, GPIO_SetGPO_3, GPIO_SetGPO_4,
+                          GPIO_SetGPO_5, GPIO_SetGPO_6, GPIO_SetGPO_7, GPIO_SetGPO_8};
+const Reader READ_GPO[] = {GPIO_ReadGPO_1, GPIO_ReadGPO_2, GPIO_ReadGPO_3, GPIO_ReadGPO_4,
+                           GPIO_ReadGPO_5, GPIO_ReadGPO_6, GPIO_ReadGPO_7, GPIO_ReadGPO_8};
+const Setter SET_DIR[] = {GPIO_SetGPIO_Status_1, GPIO_SetGPIO_Status_2, GPIO_SetGPIO_Status_3,
+                          GPIO_SetGPIO_Status_4, GPIO_SetGPIO_Status_5, GPIO_SetGPIO_Status_6,
+                          GPIO_SetGPIO_Status_7, GPIO_SetGPIO_Status_8};
+const Reader READ_DIR[] = {GPIO_ReadGPIO_Status_1, GPIO_ReadGPIO_Status_2, GPIO_ReadGPIO_Status_3,
+                           GPIO_ReadGPIO_Status_4, GPIO_ReadGPIO_Status_5, GPIO_ReadGPIO_Status_6,
+                           GPIO_ReadGPIO_Status_7, GPIO_ReadGPIO_Status_8};
+
+int Toggle(Setter set, Reader read, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (set(i % 2) != 1 || read() != i % 2) {
+            std::fprintf(stderr, "sim_client: lost value %d at round %d\n", i % 2, i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 4)
+        return 2;
+    const int line = std::atoi(argv[2]) - 1;
+    const int number = std::atoi(argv[3]);
+    if (line < 0 || line > 7)
+        return 2;
+    if (std::strcmp(argv[1], "set-gpo") == 0)
+        return SET_GPO[line](number) == 1 ? 0 : 1;
+    if (std::strcmp(argv[1], "toggle-gpo") == 0)
+        return Toggle(SET_GPO[line], READ_GPO[line], number);
+    if (std::strcmp(argv[1], "toggle-dir") == 0)
+        return Toggle(SET_DIR[line], READ_DIR[line], number);
+    return 2;
+}

@@ -1,0 +1,45 @@
+// Several processes on one simulated board, and processes that die while
+// they use it.
+#include <signal.h>
+#include <unistd.h>
+
+#include "child_process.h"
+#include "sim_fixture.h"
+
+using namespace qdx;
+using namespace qdx::sim;
+
+using SimProcessesTest = SimBoardTest;
+
+TEST_F(SimProcessesTest, TwoProcessesShareOneBoardWithoutLosingAccesses)
+{
+    // Each process works on a register of its own; an access that wrote back
+    // a stale board would undo the other's change and fail its read-back.
+    const pid_t outputs = Start_Child({SIM_CLIENT, "toggle-gpo", "1", "200"});
+    const pid_t directions = Start_Child({SIM_CLIENT, "toggle-dir", "2", "200"});
+    EXPECT_EQ(Wait_Child(outputs), 0);
+    EXPECT_EQ(Wait_Child(directions), 0);
+    EXPECT_EQ(Stored_Board().reg(REG_GPO), 0x01);
+    EXPECT_EQ(Stored_Board().reg(REG_GPIO_DIR), 0x02);
+}
+
+TEST_F(SimProcessesTest, ProcessKilledMidAccessLeavesAUsableBoard)
+{
+    for (int round = 0; round < 6; ++round) {
+        const pid_t client = Start_Child({SIM_CLIENT, "toggle-gpo", "5", "1000000"});
+        usleep(20000 + 7000 * round);
+        kill(client, SIGKILL);
+        EXPECT_EQ(Wait_Child(client), 128 + SIGKILL);
+        const Byte gpo = Stored_Board().reg(REG_GPO);
+        EXPECT_EQ(gpo & ~line_bit(5).mask(), 0) << round;
+    }
+}
+
+TEST_F(SimProcessesTest, ProgramOnADamagedBoardIsToldWhy)
+{
+    Write_State("format 1\n");
+    const Child_Result client = Run_Child({SIM_CLIENT, "set-gpo", "1", "1"});
+    EXPECT_EQ(client.status, 1);
+    EXPECT_EQ(client.err, "qdx5100 simulated board: " + state_ + ": not a board state: 'reg.0xED1' is missing\n");
+    EXPECT_EQ(Read_State(), "format 1\n");
+}
