@@ -1,0 +1,78 @@
+#include "board.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include "errors.h"
+
+namespace qdx::tool {
+namespace {
+
+const char DRIVER_FILE[] = "libinpoutx64.so";
+
+// The folder of libQDX5100_IO.so, where the library looks for the driver
+// after LD_LIBRARY_PATH.
+std::string Library_Folder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&Library_Initial), &info) == 0 || !info.dli_fname)
+        return "the folder of libQDX5100_IO.so";
+    const std::string path = info.dli_fname;
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// Why Library_Initial failed. The library keeps a driver it loaded but could
+// not use, so a driver that is still loaded now was found and then refused;
+// looking at it calls none of its entries.
+std::string Why_Unreachable()
+{
+    void *driver = dlopen(DRIVER_FILE, RTLD_LAZY | RTLD_NOLOAD);
+    if (!driver) {
+        return std::string("cannot reach the board: port driver ") + DRIVER_FILE +
+               " not found; the library looks for it in LD_LIBRARY_PATH, in " + Library_Folder() +
+               " and in the system library folders";
+    }
+    std::string path = DRIVER_FILE;
+    link_map *map = nullptr;
+    if (dlinfo(driver, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
+        path = map->l_name;
+    std::string message;
+    for (const char *entry : {"Out32", "Inp32", "IsInpOutDriverOpen"}) {
+        if (!dlsym(driver, entry)) {
+            message = "cannot reach the board: port driver " + path + " has no entry " + entry +
+                      "; install a complete driver";
+            break;
+        }
+    }
+    if (message.empty()) {
+        message = "cannot reach the board: port driver " + path +
+                  " has no access to the I/O ports; run as root or give the program CAP_SYS_RAWIO "
+                  "(setcap cap_sys_rawio+ep)";
+    }
+    dlclose(driver);
+    return message;
+}
+
+} // namespace
+
+void Connect()
+{
+    if (Library_Initial() != 1)
+        throw Board_Error(Why_Unreachable());
+}
+
+int Checked(int result, const std::string &what)
+{
+    if (result < 0)
+        throw Board_Error("lost the port driver while reading " + what);
+    return result;
+}
+
+void Checked_Set(unsigned char status, const std::string &what)
+{
+    if (status == 0)
+        throw Board_Error("lost the port driver while setting " + what);
+}
+
+} // namespace qdx::tool

@@ -1,0 +1,139 @@
+// The command line of qdx5100-io: every command, its arguments, options and
+// help. Users' scripts rely on these words; add to them, never rename.
+#include <stdexcept>
+
+#include "command.h"
+#include "commands.h"
+#include "errors.h"
+
+namespace qdx::tool {
+
+const std::vector<Option_Spec> OPTIONS = {
+    {Option::Json, "json", 'j', nullptr, "print one JSON object instead of text"},
+    {Option::Measure, "measure", 'm', nullptr, "also measure the input voltage (takes 50 ms)"},
+    {Option::Timeout, "timeout", 't', "TIME", "watchdog time-out: 1s 2s 4s 8s 16s 32s 64s 128s 256s"},
+    {Option::Interval, "interval", 'i', "TIME",
+     "restart the count this often; shorter than the time-out\n"
+     "                             (default: half of it)"},
+    {Option::Leave_Enabled, "leave-enabled", 'l', nullptr,
+     "on SIGTERM or SIGINT leave the watchdog running instead of stopping it"},
+    {Option::Source, "source", 's', "internal|external", "SIM card source"},
+    {Option::Slot, "slot", 'n', "1|2", "SIM card slot (the external card needs slot 1)"},
+    {Option::Time, "time", 't', "TIME", "delay time"},
+    {Option::At, "at", 'a', "HH:MM", "wake-up time of day, hour 0-23, minute 0-59"},
+};
+
+const std::string &Invocation::Required(Option option) const
+{
+    const auto found = options.find(option);
+    if (found != options.end())
+        return found->second;
+    for (const Option_Spec &spec : OPTIONS) {
+        if (spec.option == option)
+            throw Usage_Error("'" + command + "' needs --" + spec.name + " " + spec.argument);
+    }
+    throw std::logic_error("option without a spec");
+}
+
+const std::vector<Command> &Commands()
+{
+    using O = Option;
+    static const std::vector<Command> commands = {
+        {"status", "", 0, {O::Json, O::Measure},
+         "show everything the board can be asked for",
+         "Reads the GPIO directions, the GPI and GPO levels, the MCU lines, the PANIC\n"
+         "latch, ignition, car battery, CAN data link and input-voltage mode; with\n"
+         "--measure also the input voltage. Reads only: nothing is written.",
+         Prepare_Status},
+
+        {"gpi get", "N", 1, {O::Json}, "level of input GPI N (1-8): high or low", nullptr, Prepare_Gpi_Get},
+        {"gpo get", "N", 1, {O::Json}, "level of output GPO N (1-8) as read back: high or low", nullptr,
+         Prepare_Gpo_Get},
+        {"gpo set", "N high|low", 2, {}, "drive output GPO N (1-8) high or low", nullptr, Prepare_Gpo_Set},
+        {"gpio dir get", "N", 1, {O::Json}, "direction of GPIO line N (1-8): in (GPI) or out (GPO)", nullptr,
+         Prepare_Direction_Get},
+        {"gpio dir set", "N in|out", 2, {}, "make GPIO line N (1-8) an input or an output", nullptr,
+         Prepare_Direction_Set},
+
+        {"mcu gpi get", "N", 1, {O::Json}, "level of microcontroller input N (1-2): high or low", nullptr,
+         Prepare_Mcu_Gpi_Get},
+        {"mcu gpo get", "N", 1, {O::Json}, "level of microcontroller output N (1-2): high or low", nullptr,
+         Prepare_Mcu_Gpo_Get},
+        {"mcu gpo set", "N high|low", 2, {}, "drive microcontroller output N (1-2) high or low",
+         "The PANIC latch keeps its state.", Prepare_Mcu_Gpo_Set},
+        {"panic get", "", 0, {O::Json}, "PANIC (event button) latch: recorded or clear", nullptr,
+         Prepare_Panic_Get},
+        {"panic clear", "", 0, {}, "clear the PANIC latch",
+         "The microcontroller outputs keep their levels. Read the latch afterwards\n"
+         "to see whether a new event came in.",
+         Prepare_Panic_Clear},
+
+        {"ignition get", "", 0, {O::Json}, "ignition: on or off", nullptr, Prepare_Ignition_Get},
+        {"battery get", "", 0, {O::Json}, "car battery: ok or low", nullptr, Prepare_Battery_Get},
+        {"can link get", "", 0, {O::Json}, "CAN (OBDII) data link: up or down", nullptr, Prepare_Can_Link_Get},
+        {"can reset", "on|off", 1, {}, "hold the CAN module in reset (on) or release it (off)",
+         "The board does not release the reset by itself: follow 'on' with 'off'.", Prepare_Can_Reset},
+        {"can power-reset", "on|off", 1, {}, "hold the CAN module in power reset (on) or release it (off)",
+         "The board does not release the reset by itself: follow 'on' with 'off'.", Prepare_Can_Power_Reset},
+
+        {"power", "LINE on|off", 2, {}, "switch a module power line or power output",
+         "LINE is one of:\n"
+         "  usb-rcon   power of USB connector RCon (No.13)\n"
+         "  usb-fcon   power of USB connector FCon (No.5)\n"
+         "  gps        GPS module power\n"
+         "  wlan       wireless LAN module, Mini-PCIe CN22\n"
+         "  wlan-dis3  wireless LAN slot Mini-PCIe CN19 (its DIS3 line)\n"
+         "  ext12v     external +12 V output\n"
+         "  bypass     car-battery power bypass",
+         Prepare_Power},
+        {"sim set", "", 0, {O::Source, O::Slot}, "choose the SIM card: --source internal|external --slot 1|2",
+         "Both options are needed. The external SIM card works with slot 1 only.", Prepare_Sim_Set},
+
+        {"wdt set", "", 0, {O::Timeout}, "set the watchdog time-out: --timeout TIME",
+         "Leaves the watchdog running or stopped as it is.", Prepare_Wdt_Set},
+        {"wdt start", "", 0, {O::Timeout}, "start the watchdog, with --timeout TIME set first",
+         "Without --timeout the time-out already set applies. Once started, the\n"
+         "board resets unless the count is restarted ('wdt clear') within it.",
+         Prepare_Wdt_Start},
+        {"wdt stop", "", 0, {}, "stop the watchdog", nullptr, Prepare_Wdt_Stop},
+        {"wdt clear", "", 0, {}, "restart the watchdog count", nullptr, Prepare_Wdt_Clear},
+        {"wdt keepalive", "", 0, {O::Timeout, O::Interval, O::Leave_Enabled},
+         "keep the watchdog running: --timeout TIME [--interval TIME]",
+         "Sets the time-out, starts the watchdog and restarts its count every\n"
+         "interval until SIGTERM or SIGINT, then stops the watchdog and exits 0.\n"
+         "If the process dies any other way, the watchdog keeps running and resets\n"
+         "the board.",
+         Prepare_Wdt_Keepalive},
+
+        {"delay power-on", "on|off", 1, {O::Time}, "power-on delay: on or off, with --time TIME",
+         "TIME is one of 10s 30s 1min 5min 10min 15min 30min 1h. The board stores\n"
+         "the time together with the switch, so --time is needed for 'off' too.\n"
+         "Kept across power-off; takes half a second.",
+         Prepare_Power_On_Delay},
+        {"delay power-off", "on|off", 1, {O::Time}, "power-off delay: on or off, with --time TIME",
+         "TIME is one of 20s 1min 5min 10min 30min 1h 6h 18h. The board stores the\n"
+         "time together with the switch, so --time is needed for 'off' too.\n"
+         "Kept across power-off; takes half a second.",
+         Prepare_Power_Off_Delay},
+        {"wake rtc", "on|off", 1, {O::At}, "wake-up by RTC alarm: on or off, with --at HH:MM",
+         "The board stores the time of day together with the switch, so --at is\n"
+         "needed for 'off' too. Kept across power-off; takes half a second.",
+         Prepare_Wake_Rtc},
+        {"wake wwan", "on|off", 1, {}, "wake-up by the wireless WAN module: on or off",
+         "Kept across power-off; takes half a second.", Prepare_Wake_Wwan},
+
+        {"voltage mode get", "", 0, {O::Json}, "input-voltage mode: 9V-36V, 24V or 12V", nullptr,
+         Prepare_Voltage_Mode_Get},
+        {"voltage measure", "", 0, {O::Json}, "measure the input voltage, in volts (takes 50 ms)", nullptr,
+         Prepare_Voltage_Measure},
+        {"voltage threshold set", "PAIR", 1, {}, "choose the under-voltage thresholds, e.g. 24V/22V",
+         "PAIR is one of the pairs of the board's input-voltage mode:\n"
+         "  24V mode: 23V/21V 24V/22V 25V/22V 25V/23V\n"
+         "  12V mode: 11.5V/10.5V 12.0V/11.0V 12.5V/11.0V 12.5V/11.5V\n"
+         "The 9V-36V mode has none. Kept in CMOS.",
+         Prepare_Threshold_Set},
+    };
+    return commands;
+}
+
+} // namespace qdx::tool

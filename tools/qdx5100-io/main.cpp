@@ -1,0 +1,62 @@
+// qdx5100-io: every function of the QDX5100 board from a shell, a script or
+// a service. Exit status: 0 done, 1 the board cannot be reached, 2 the
+// command line asks for something wrong; messages go to stderr.
+#include <cstdio>
+
+#include "QDX5100_IO.h"
+#include "board.h"
+#include "command_line.h"
+#include "errors.h"
+
+namespace qdx::tool {
+namespace {
+
+int Run(int argc, char **argv)
+{
+    const Request request = Parse_Command_Line(argc, argv);
+    if (request.kind == Request::Help) {
+        Print_Help(stdout, request);
+        return EXIT_DONE;
+    }
+    if (request.kind == Request::Version) {
+        Print_Version(stdout);
+        return EXIT_DONE;
+    }
+
+    // Every argument is checked here, before the driver is even bound.
+    const Action action = request.command->prepare(request.invocation);
+    Connect();
+    Report report;
+    action(report);
+    Library_Release();
+
+    if (!report.Empty()) {
+        if (request.invocation.Has(Option::Json))
+            report.Print_Json(stdout);
+        else
+            report.Print_Text(stdout);
+    }
+    return EXIT_DONE;
+}
+
+} // namespace
+} // namespace qdx::tool
+
+int main(int argc, char **argv)
+{
+    using namespace qdx::tool;
+    try {
+        const int status = Run(argc, argv);
+        if (std::fflush(stdout) != 0) {
+            std::perror("qdx5100-io: cannot write the output");
+            return EXIT_BOARD;
+        }
+        return status;
+    } catch (const Usage_Error &error) {
+        std::fprintf(stderr, "qdx5100-io: %s\n", error.what());
+        return EXIT_USAGE;
+    } catch (const Board_Error &error) {
+        std::fprintf(stderr, "qdx5100-io: %s\n", error.what());
+        return EXIT_BOARD;
+    }
+}

@@ -1,0 +1,42 @@
+// What a read command found, printed for people or as JSON. A value has a
+// stable key, optionally inside a group keyed by line number, so that one
+// value has the same path in `status --json` and in its own read:
+// {"gpi":{"3":"high"}} either way.
+#ifndef QDX5100_IO_TOOL_REPORT_H
+#define QDX5100_IO_TOOL_REPORT_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace qdx::tool {
+
+class Report {
+public:
+    // A word value: printed as is, a JSON string.
+    void Add(const std::string &group, const std::string &key, const std::string &word);
+    void Add(const std::string &key, const std::string &word) { Add({}, key, word); }
+    // A number: `text` for people, `json_number` for JSON.
+    void Add_Number(const std::string &key, const std::string &text, const std::string &json_number);
+
+    bool Empty() const { return entries_.empty(); }
+
+    // One value alone prints as its bare word; more print as a table: grouped
+    // values in rows under their line numbers, the others as "name  value".
+    void Print_Text(std::FILE *out) const;
+    // One JSON object on one line.
+    void Print_Json(std::FILE *out) const;
+
+private:
+    struct Entry {
+        std::string group;
+        std::string key;
+        std::string text;
+        std::string json;
+    };
+    std::vector<Entry> entries_;
+};
+
+} // namespace qdx::tool
+
+#endif
