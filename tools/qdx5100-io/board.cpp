@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdlib>
+
 #include "errors.h"
 
 namespace qdx::tool {
@@ -17,7 +19,10 @@ std::string Library_Folder()
     Dl_info info{};
     if (dladdr(reinterpret_cast<void *>(&Library_Initial), &info) == 0 || !info.dli_fname)
         return "the folder of libQDX5100_IO.so";
-    const std::string path = info.dli_fname;
+    // The loader's name may go through $ORIGIN/../lib; give it plainly.
+    char *resolved = realpath(info.dli_fname, nullptr);
+    const std::string path = resolved ? resolved : info.dli_fname;
+    std::free(resolved);
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
