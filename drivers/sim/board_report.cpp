@@ -165,7 +165,7 @@ const Row CMOS_ROWS[] = {
     {CMOS_VOLTAGE, "CMOS_VOLTAGE",
      [](const Board &b) {
          const Byte c = b.cmos[CMOS_VOLTAGE];
-         return "input-voltage mode " + std::to_string(VOLTAGE_MODE.get(c)) + ", " + Thresholds(c);
+         return "input-voltage mode " + std::to_string(VOLTAGE_MODE.get(c)) + ",\n" + Thresholds(c);
      }},
     {CMOS_RTC_HOUR, "CMOS_RTC_HOUR",
      [](const Board &b) {

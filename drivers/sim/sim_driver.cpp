@@ -1,6 +1,11 @@
 // The port driver entries of the simulated board. Every access works on the
 // board in the state file (board_file.h), so that all processes share one
-// board.
+// board. Ports that the board does not answer read 0xFF and ignore writes.
+//
+// A state file that cannot be used (unreadable, damaged, not writable) closes
+// the driver: IsInpOutDriverOpen answers 0, reads give 0xFF, writes are lost,
+// and the first failure is told once on stderr. The file itself is left as it
+// is, for the user to look at or to reset with qdx5100-sim.
 //
 // QDX5100_SIM_TRACE=path appends every access to that file, one line each:
 // "R 0x0ED2 0x005A" (port and byte read) or "W 0x0070 0x0048" (port and the

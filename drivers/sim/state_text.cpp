@@ -86,11 +86,11 @@ public:
             if (line.empty() || line.front() == '#')
                 continue;
             const size_t space = line.find_first_of(" \t");
-            std::string key(line.substr(0, space));
+            const std::string_view key = line.substr(0, space);
             const std::string_view value =
                 space == std::string_view::npos ? std::string_view() : Trim(line.substr(space));
             if (!entries_.emplace(key, Entry{value, number, false}).second)
-                return Fail(error, number, "'" + key + "' appears twice");
+                return Fail(error, number, "'" + std::string(key) + "' appears twice");
         }
         return true;
     }
@@ -116,7 +116,7 @@ public:
     {
         for (const auto &[key, entry] : entries_)
             if (!entry.taken)
-                return Fail(error, entry.line, "unknown key '" + key + "'");
+                return Fail(error, entry.line, "unknown key '" + std::string(key) + "'");
         return true;
     }
 
@@ -133,14 +133,16 @@ private:
         return false;
     }
 
-    std::map<std::string, Entry> entries_;
+    std::map<std::string_view, Entry> entries_; // views into the text being read
 };
 
 } // namespace
 
 std::string Format_State(const Board &board)
 {
-    std::string text =
+    std::string text;
+    text.reserve(1024);
+    text +=
         "# Simulated QDX5100 board. 'qdx5100-sim show' decodes it, the other\n"
         "# qdx5100-sim commands change it.\n"
         "format " + std::to_string(FORMAT) + "\n";
