@@ -10,7 +10,10 @@
 #include <sstream>
 #include <string>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #endif
 
@@ -39,7 +42,7 @@ std::string Trace_File_Contents()
 bool Driver_Still_Loaded()
 {
 #ifdef _WIN32
-    return false;
+    return GetModuleHandleA("inpoutx64.dll") != nullptr;
 #else
     void *handle = dlopen("libinpoutx64.so", RTLD_NOW | RTLD_NOLOAD);
     if (handle)
