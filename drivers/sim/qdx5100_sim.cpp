@@ -1,10 +1,13 @@
 // qdx5100-sim: shows the simulated board and sets the world around it.
 #include <getopt.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,6 +43,10 @@ const char *const USAGE =
     "  can-link on|off       traffic on the CAN bus\n"
     "  reset                 a fresh board, also in place of a damaged state file\n"
     "  path                  print the state file's name\n"
+    "  run [--] PROGRAM [ARGUMENT...]\n"
+    "                        run PROGRAM on the simulated board: the folder of\n"
+    "                        the simulated libinpoutx64.so goes first in\n"
+    "                        LD_LIBRARY_PATH\n"
     "Levels also take 1|0, switches 1|0.\n"
     "\n"
     "Options:\n"
@@ -49,9 +56,10 @@ const char *const USAGE =
     "The board is kept in the file named by QDX5100_SIM_STATE, by default\n"
     "$XDG_STATE_HOME/qdx5100-sim/board.state (~/.local/state/qdx5100-sim/...).\n"
     "Programs use it when the folder of the simulated libinpoutx64.so comes first\n"
-    "in LD_LIBRARY_PATH.\n"
+    "in LD_LIBRARY_PATH, as 'run' arranges.\n"
     "\n"
-    "Example: qdx5100-sim gpi 3 high && qdx5100-sim show\n";
+    "Examples: qdx5100-sim gpi 3 high && qdx5100-sim show\n"
+    "          qdx5100-sim run -- qdx5100-io gpi get 3\n";
 
 bool Fail(const std::string &message)
 {
@@ -190,6 +198,53 @@ bool Run(const char *name, char **args, int count)
     return Fail(std::string("unknown command '") + name + "'; see 'qdx5100-sim --help'");
 }
 
+// The folder of the simulated driver: where an installation puts it, seen
+// from the tool's own folder, or the tool's own folder in the build tree.
+std::string Driver_Folder(std::string &looked_in)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path own = fs::read_symlink("/proc/self/exe", error).parent_path();
+    if (own.empty()) {
+        looked_in = "a folder beside this program (/proc/self/exe unreadable)";
+        return {};
+    }
+    const fs::path installed = (own / QDX5100_SIM_DRIVER_FROM_BIN).lexically_normal();
+    looked_in = installed.string();
+    for (const fs::path &folder : {installed, own}) {
+        if (fs::exists(folder / "libinpoutx64.so", error))
+            return folder.string();
+    }
+    return {};
+}
+
+// Becomes the program, with the simulated driver's folder first in
+// LD_LIBRARY_PATH. Returns only when that fails, with env(1)'s exit codes.
+int Run_On_Simulated_Board(char **args, int count)
+{
+    if (count > 0 && std::strcmp(args[0], "--") == 0) {
+        ++args;
+        --count;
+    }
+    if (count == 0) {
+        Fail("run needs a program; see 'qdx5100-sim --help'");
+        return EXIT_FAILURE;
+    }
+    std::string looked_in;
+    std::string path = Driver_Folder(looked_in);
+    if (path.empty()) {
+        Fail("the simulated board's libinpoutx64.so is not in " + looked_in);
+        return EXIT_FAILURE;
+    }
+    if (const char *others = std::getenv("LD_LIBRARY_PATH"); others && *others)
+        path += std::string(":") + others;
+    setenv("LD_LIBRARY_PATH", path.c_str(), 1);
+    execvp(args[0], args);
+    const int error = errno;
+    Fail(std::string("cannot run ") + args[0] + ": " + std::strerror(error));
+    return error == ENOENT ? 127 : 126;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -216,5 +271,7 @@ int main(int argc, char **argv)
         Fail("no command given; see 'qdx5100-sim --help'");
         return EXIT_FAILURE;
     }
+    if (std::strcmp(argv[optind], "run") == 0)
+        return Run_On_Simulated_Board(argv + optind + 1, argc - optind - 1);
     return Run(argv[optind], argv + optind + 1, argc - optind - 1) ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -1,6 +1,8 @@
 // The control tool qdx5100-sim, run as users run it.
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "child_process.h"
 #include "sim_fixture.h"
@@ -187,7 +189,7 @@ TEST_F(SimToolTest, HelpVersionAndPath)
     EXPECT_EQ(help.status, 0);
     for (const char *word : {"show", "reset", "gpi N high|low", "mcu-gpi N high|low", "ignition on|off",
                              "battery ok|low", "voltage VOLTS", "voltage-mode", "press", "can-link on|off",
-                             "QDX5100_SIM_STATE", "LD_LIBRARY_PATH"})
+                             "run [--] PROGRAM", "QDX5100_SIM_STATE", "LD_LIBRARY_PATH"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 
     const Child_Result version = Sim({"-V"});
@@ -195,4 +197,50 @@ TEST_F(SimToolTest, HelpVersionAndPath)
     EXPECT_EQ(version.out.rfind("qdx5100-sim ", 0), 0u) << version.out;
 
     EXPECT_EQ(Sim({"path"}).out, state_ + "\n");
+}
+
+TEST_F(SimToolTest, RunStartsAProgramOnTheSimulatedBoard)
+{
+    // A folder without a driver comes first otherwise: the client reaches the
+    // board only through the folder that 'run' puts in front.
+    const std::string outer = std::getenv("LD_LIBRARY_PATH") ? std::getenv("LD_LIBRARY_PATH") : "";
+    setenv("LD_LIBRARY_PATH", NO_DRIVER_DIR, 1);
+    const Child_Result client = Sim({"run", "--", SIM_CLIENT, "set-gpo", "3", "1"});
+    const Child_Result shell = Sim({"run", "sh", "-c", "printf %s \"$LD_LIBRARY_PATH\"; exit 7"});
+    setenv("LD_LIBRARY_PATH", outer.c_str(), 1);
+
+    EXPECT_EQ(client.status, 0) << client.err;
+    EXPECT_EQ(Stored_Board().reg(REG_GPO), Fresh_Board().reg(REG_GPO) | 0x04);
+    EXPECT_EQ(shell.status, 7);
+    EXPECT_EQ(shell.out, std::string(SIM_DRIVER_DIR) + ":" + NO_DRIVER_DIR);
+    EXPECT_EQ(shell.err, "");
+}
+
+TEST_F(SimToolTest, RunReportsWhatItCannotStart)
+{
+    // A copy of the tool with no driver where it looks.
+    const std::filesystem::path lonely = folder_ + "/bin/qdx5100-sim";
+    std::filesystem::create_directory(folder_ + "/bin");
+    std::filesystem::copy_file(SIM_TOOL, lonely);
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{SIM_TOOL, "run"}, 1, "qdx5100-sim: run needs a program; see 'qdx5100-sim --help'"},
+        {{SIM_TOOL, "run", "--"}, 1, "qdx5100-sim: run needs a program"},
+        {{SIM_TOOL, "run", "--", "/nonexistent/program"}, 127,
+         "qdx5100-sim: cannot run /nonexistent/program: No such file or directory"},
+        {{SIM_TOOL, "run", folder_}, 126, "qdx5100-sim: cannot run " + folder_ + ": Permission denied"},
+        {{lonely, "run", "true"}, 1, "qdx5100-sim: the simulated board's libinpoutx64.so is not in " + folder_ + "/lib"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Child_Result result = Run_Child(c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
 }
