@@ -1,7 +1,7 @@
 #!/bin/sh
 # Sets everything up on a fresh Debian machine, builds, and runs every test:
-# once as a normal debug build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# a debug build, the same under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the Windows DLLs cross-built with MinGW-w64 and tested under Wine.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -10,5 +10,7 @@ cd "$(dirname "$0")/.."
 for preset in default asan; do
     cmake --preset "$preset"
     cmake --build --preset "$preset"
-    ctest --preset "$preset"
+    ctest --preset "$preset" --parallel "$(nproc)"
 done
+
+./scripts/test-windows.sh
