@@ -1,0 +1,67 @@
+#!/bin/sh
+# Runs what an installation holds on its simulated board: the installed
+# programs, and a consumer built against the installed library, once as a
+# CMake project through find_package and once with plain cc through
+# pkg-config.
+#
+# Usage: run_installed.sh PREFIX LIBDIR WORK
+#   PREFIX  the installation, holding bin/, include/ and LIBDIR/
+#   LIBDIR  the library folder below PREFIX: lib, lib/x86_64-linux-gnu, ...
+#   WORK    an empty folder for the builds and the board's state
+# Environment: CMAKE, CC, and CFLAGS for both builds (e.g. sanitizers).
+set -eu
+prefix=$1 libdir=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+: "${CMAKE:=cmake}" "${CC:=cc}" "${CFLAGS:=}"
+export CFLAGS
+
+fail() { echo "run_installed.sh: $*" >&2; exit 1; }
+
+# Tests never reach real ports: the caller has taken the board's driver out.
+[ ! -e "$prefix/$libdir/libinpoutx64.so" ] ||
+    fail "$prefix/$libdir/libinpoutx64.so is the hardware driver; remove it first"
+
+unset LD_LIBRARY_PATH
+export QDX5100_SIM_STATE="$work/board.state"
+sim="$prefix/bin/qdx5100-sim"
+
+echo "-- installed programs"
+# They find the installed library from their own folder.
+library=$(realpath "$prefix/$libdir/libQDX5100_IO.so.1")
+for program in qdx5100-io QDX5100_IO_Utility; do
+    [ -e "$prefix/bin/$program" ] || continue
+    loaded=$(ldd "$prefix/bin/$program" | sed -n 's/^.*libQDX5100_IO\.so\.1 => \(.*\) (0x.*$/\1/p')
+    [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$library" ] ||
+        fail "$program loads '$loaded', not $library"
+done
+"$sim" reset
+"$sim" gpi 3 high
+level=$("$sim" run -- "$prefix/bin/qdx5100-io" gpi get 3) || fail "qdx5100-io gpi get 3 failed"
+[ "$level" = high ] || fail "qdx5100-io read GPI 3 as '$level', the simulated board has it high"
+
+# Runs the consumer on a fresh simulated board and checks that GPO 3 ended up
+# high on that board, so that no other driver can have served its calls.
+consume() {
+    how=$1
+    shift
+    "$sim" reset
+    "$@"
+    "$sim" show | grep -q 'REG_GPO  *0x04 ' || fail "the consumer built with $how left GPO 3 low"
+}
+
+echo "-- consumer through find_package(QDX5100_IO)"
+CMAKE_PREFIX_PATH="$prefix" "$CMAKE" -S "$here/consumer" -B "$work/cmake" -G Ninja \
+    -DCMAKE_C_COMPILER="$CC" >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log"; fail "configure failed"; }
+grep -qx "QDX5100_IO_DIR:PATH=$prefix/$libdir/cmake/QDX5100_IO" "$work/cmake/CMakeCache.txt" ||
+    fail "find_package took $(grep QDX5100_IO_DIR: "$work/cmake/CMakeCache.txt"), not the one in $prefix"
+"$CMAKE" --build "$work/cmake" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "build failed"; }
+consume find_package "$sim" run -- "$work/cmake/consumer"
+
+echo "-- consumer through pkg-config QDX5100_IO"
+export PKG_CONFIG_LIBDIR="$prefix/$libdir/pkgconfig"
+[ "$(pkg-config --modversion QDX5100_IO)" = 1.9 ] || fail "pkg-config finds no QDX5100_IO 1.9"
+# The flags are word lists: split on purpose.
+# shellcheck disable=SC2046,SC2086
+"$CC" $CFLAGS -Wall -Wextra -Werror $(pkg-config --cflags QDX5100_IO) \
+    -o "$work/consumer-pc" "$here/consumer/consumer.c" $(pkg-config --libs QDX5100_IO)
+consume pkg-config env LD_LIBRARY_PATH="$prefix/$libdir/qdx5100/sim:$prefix/$libdir" "$work/consumer-pc"
