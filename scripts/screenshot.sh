@@ -1,0 +1,47 @@
+#!/bin/sh
+# Makes docs/utility.png: the real utility on a simulated board, shown on a
+# virtual X display and captured from there.
+#
+# Builds with the default preset, or in the build folder given as $1. Needs the
+# packages of scripts/install-deps.sh (Xvfb, xwininfo, ImageMagick's import).
+set -eu
+cd "$(dirname "$0")/.."
+
+build=${1:-build/default}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake --preset default
+fi
+cmake --build "$build" --target QDX5100_IO_Utility qdx5100_sim_driver qdx5100-sim
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QDX5100_SIM_STATE="$work/board.state"
+
+# A board with something to show: the 12 V mode with its threshold list,
+# some inputs high and a CAN data link.
+sim="$build/drivers/sim/qdx5100-sim"
+"$sim" reset
+"$sim" voltage-mode 3
+"$sim" gpi 1 high
+"$sim" gpi 4 high
+"$sim" can-link on
+
+mkdir -p docs
+xvfb-run --auto-servernum --server-args="-screen 0 1600x900x24" sh -c '
+    LD_LIBRARY_PATH="$1/drivers/sim" "$1/utility/QDX5100_IO_Utility" &
+    utility=$!
+    # Wait for the window, then give it a moment to paint.
+    window=
+    for attempt in $(seq 1 50); do
+        window=$(xwininfo -name QDX5100_IO_Utility 2>/dev/null | sed -n "s/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p")
+        test -n "$window" && break
+        sleep 0.2
+    done
+    sleep 1
+    test -n "$window" && import -window "$window" "$2"
+    kill "$utility"
+    wait "$utility" 2>/dev/null || true
+    test -s "$2"
+' capture "$build" "$work/utility.png"
+cp "$work/utility.png" docs/utility.png
+echo "docs/utility.png"

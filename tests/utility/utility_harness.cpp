@@ -1,0 +1,80 @@
+#include "utility_harness.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+OpenWindow::OpenWindow() : m_dialog(std::make_unique<CQDX5100_IO_UtilityDlg>())
+{
+    m_dialog->Create();
+    m_dialog->show();
+    if (!QTest::qWaitForWindowExposed(m_dialog.get()))
+        qWarning("the main window was not exposed");
+}
+
+OpenWindow::~OpenWindow() = default;
+
+QString OpenWindow::text(int id) const
+{
+    QWidget *control = m_dialog->GetDlgItem(id);
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        return edit->text();
+    if (auto *list = qobject_cast<ui::DropDownList *>(control))
+        return list->currentText();
+    qWarning("control %d has no text", id);
+    return QString();
+}
+
+ui::DropDownList *OpenWindow::list(int id) const
+{
+    return qobject_cast<ui::DropDownList *>(m_dialog->GetDlgItem(id));
+}
+
+QPushButton *OpenWindow::button(int id) const
+{
+    return qobject_cast<QPushButton *>(m_dialog->GetDlgItem(id));
+}
+
+QStringList OpenWindow::items(int listId) const
+{
+    QStringList items;
+    const ui::DropDownList *list = this->list(listId);
+    for (int i = 0; i < list->count(); ++i)
+        items << list->itemText(i);
+    return items;
+}
+
+void OpenWindow::click(int buttonId)
+{
+    QTest::mouseClick(button(buttonId), Qt::LeftButton);
+}
+
+void OpenWindow::type(int id, const QString &text)
+{
+    QWidget *control = m_dialog->GetDlgItem(id);
+    QLineEdit *edit = qobject_cast<QLineEdit *>(control);
+    if (auto *list = qobject_cast<ui::DropDownList *>(control))
+        edit = list->lineEdit();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+MessageBoxRecorder::MessageBoxRecorder()
+{
+    ui::SetMessageBoxInterceptor([this](const ui::MessageBoxRequest &request) {
+        m_boxes.append({request, request.owner && request.owner->isVisible()});
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder()
+{
+    ui::SetMessageBoxInterceptor({});
+}
+
+QString ProgramName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}

@@ -1,0 +1,62 @@
+// Helpers for the tests of the utility's main window.
+#ifndef QDX5100_UTILITY_HARNESS_H
+#define QDX5100_UTILITY_HARNESS_H
+
+#include <memory>
+
+#include <QList>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+
+#include "QDX5100_IO_UtilityDlg.h"
+#include "ui/drop_down_list.h"
+#include "ui/message_box.h"
+
+// The main window, created and shown as the program shows it; destroyed with
+// the object.
+class OpenWindow
+{
+public:
+    OpenWindow();
+    ~OpenWindow();
+
+    CQDX5100_IO_UtilityDlg &dialog() { return *m_dialog; }
+
+    QString text(int id) const;          // of an edit field or a list's text part
+    ui::DropDownList *list(int id) const;
+    QPushButton *button(int id) const;
+    QStringList items(int listId) const;
+    void click(int buttonId);            // a real mouse click on the button
+    void type(int id, const QString &text); // replaces the text as the user would
+
+private:
+    std::unique_ptr<CQDX5100_IO_UtilityDlg> m_dialog;
+};
+
+// Records every message box instead of showing it, while it lives.
+class MessageBoxRecorder
+{
+public:
+    struct Box {
+        ui::MessageBoxRequest request;
+        bool ownerVisible;
+    };
+
+    MessageBoxRecorder();
+    ~MessageBoxRecorder();
+
+    const QList<Box> &boxes() const { return m_boxes; }
+
+private:
+    QList<Box> m_boxes;
+};
+
+// How often the window called Library_Release since the test program started.
+int LibraryReleaseCount();
+
+// The application's name, the caption of the window's message boxes: the
+// program's file name without its extension.
+QString ProgramName();
+
+#endif

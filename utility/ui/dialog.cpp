@@ -1,0 +1,323 @@
+#include "dialog.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include "drop_down_list.h"
+
+namespace ui {
+
+namespace {
+
+// The shell's dialog font: the desktop's general font at 8 points.
+QFont DialogFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(8);
+    return font;
+}
+
+bool IsEnter(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+Dialog::Dialog(const DialogTemplate &dialogTemplate, QWidget *parent)
+    : QDialog(parent), m_template(dialogTemplate), m_units(DialogUnits::fromFont(DialogFont()))
+{
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (m_template.minimizeBox)
+        flags |= Qt::WindowMinimizeButtonHint;
+    setWindowFlags(flags);
+    setFont(DialogFont());
+}
+
+Dialog::~Dialog()
+{
+    DestroyWindow();
+}
+
+int Dialog::DoModal()
+{
+    Create();
+    const int result = exec();
+    DestroyWindow();
+    return result;
+}
+
+void Dialog::Create()
+{
+    if (m_created)
+        return;
+    setWindowTitle(QString::fromUtf8(m_template.caption));
+    setFixedSize(m_units.toPixelsX(m_template.width), m_units.toPixelsY(m_template.height));
+
+    for (const ControlTemplate &control : m_template) {
+        QWidget *widget = CreateControl(control);
+        m_controls.append(widget);
+        if (control.id != IDC_STATIC)
+            m_controlsById.insert(control.id, widget);
+    }
+    // A group box is drawn behind the controls it frames and lets their
+    // clicks through, wherever it stands in the creation order.
+    for (QWidget *widget : std::as_const(m_controls)) {
+        if (qobject_cast<QGroupBox *>(widget))
+            widget->lower();
+    }
+    m_created = true;
+
+    if (OnInitDialog()) {
+        const auto first = std::find_if(m_controls.cbegin(), m_controls.cend(), [](const QWidget *widget) {
+            return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled();
+        });
+        if (first != m_controls.cend())
+            (*first)->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QWidget *Dialog::CreateControl(const ControlTemplate &control)
+{
+    QWidget *widget = CreateWidget(control);
+    QRect geometry = m_units.toPixels(control.rect);
+    if (control.kind == Kind::List) {
+        // The template gives the height of the opened list; the closed list
+        // is one line high.
+        const int closedHeight = std::min(widget->sizeHint().height(), m_units.toPixelsY(14));
+        auto *list = static_cast<DropDownList *>(widget);
+        const int itemHeight = std::max(1, list->fontMetrics().height());
+        list->setMaxVisibleItems(std::max(1, (geometry.height() - closedHeight) / itemHeight));
+        geometry.setHeight(closedHeight);
+    }
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QWidget *Dialog::CreateWidget(const ControlTemplate &control)
+{
+    const QString caption = control.caption ? QString::fromUtf8(control.caption) : QString();
+    switch (control.kind) {
+    case Kind::PushButton:
+    case Kind::DefPushButton: {
+        auto *button = new QPushButton(caption, this);
+        button->setAutoDefault(false);
+        if (control.kind == Kind::DefPushButton) {
+            button->setDefault(true);
+            m_defaultButton = button;
+        }
+        const int id = control.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
+        button->installEventFilter(this);
+        return button;
+    }
+    case Kind::Edit: {
+        auto *edit = new QLineEdit(this);
+        edit->installEventFilter(this);
+        return edit;
+    }
+    case Kind::List: {
+        auto *list = new DropDownList(this);
+        list->installEventFilter(this);
+        list->lineEdit()->installEventFilter(this);
+        return list;
+    }
+    case Kind::Label:
+    case Kind::CentredLabel: {
+        auto *label = new QLabel(caption, this);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment((control.kind == Kind::CentredLabel ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+        return label;
+    }
+    case Kind::GroupBox: {
+        auto *group = new QGroupBox(caption, this);
+        group->setAttribute(Qt::WA_TransparentForMouseEvents);
+        group->setFocusPolicy(Qt::NoFocus);
+        return group;
+    }
+    case Kind::Icon: {
+        auto *icon = new QLabel(this);
+        const QRect rect = m_units.toPixels(control.rect);
+        icon->setPixmap(QIcon(caption).pixmap(rect.size()));
+        icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return icon;
+    }
+    }
+    ControlMissing(control.id);
+}
+
+bool Dialog::OnInitDialog()
+{
+    DoDataExchange();
+    return true;
+}
+
+QWidget *Dialog::GetDlgItem(int id) const
+{
+    return m_controlsById.value(id, nullptr);
+}
+
+int Dialog::GetDlgCtrlID(const QWidget *control) const
+{
+    for (auto it = m_controlsById.cbegin(); it != m_controlsById.cend(); ++it) {
+        if (it.value() == control)
+            return it.key();
+    }
+    return IDC_STATIC;
+}
+
+void Dialog::ControlMissing(int id) const
+{
+    qFatal("dialog %d has no control %d of the kind asked for", m_template.id, id);
+}
+
+void Dialog::OnClicked(int id, std::function<void()> handler)
+{
+    m_clickHandlers.insert(id, std::move(handler));
+}
+
+void Dialog::OnCommand(int id)
+{
+    const auto handler = m_clickHandlers.constFind(id);
+    if (handler != m_clickHandlers.cend())
+        (*handler)();
+    else if (id == IDOK)
+        OnOK();
+    else if (id == IDCANCEL)
+        OnCancel();
+}
+
+void Dialog::OnOK()
+{
+    EndDialog(IDOK);
+}
+
+void Dialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+void Dialog::EndDialog(int result)
+{
+    QDialog::done(result);
+    DestroyWindow();
+}
+
+void Dialog::DestroyWindow()
+{
+    if (!m_created || m_destroyed)
+        return;
+    m_destroyed = true;
+    OnDestroy();
+    hide();
+}
+
+// Esc, the Close button and QDialog's own paths all end up here.
+void Dialog::done(int result)
+{
+    EndDialog(result);
+}
+
+void Dialog::accept()
+{
+    OnOK();
+}
+
+void Dialog::reject()
+{
+    OnCancel();
+}
+
+QMenu *Dialog::GetSystemMenu()
+{
+    if (!m_systemMenu) {
+        m_systemMenu = new QMenu(this);
+        connect(m_systemMenu, &QMenu::triggered, this, [this](QAction *item) {
+            bool isCommand = false;
+            const int command = item->data().toInt(&isCommand);
+            if (isCommand)
+                SendSysCommand(command);
+        });
+    }
+    return m_systemMenu;
+}
+
+void Dialog::SendSysCommand(int command)
+{
+    OnSysCommand(command);
+}
+
+void Dialog::OnSysCommand(int command)
+{
+    switch (command & 0xFFF0) {
+    case SC_CLOSE:
+        close();
+        break;
+    case SC_MINIMIZE:
+        showMinimized();
+        break;
+    case SC_RESTORE:
+        showNormal();
+        break;
+    default:
+        break;
+    }
+}
+
+void Dialog::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_systemMenu && !m_systemMenu->isEmpty())
+        m_systemMenu->popup(event->globalPos());
+    event->accept();
+}
+
+void Dialog::MessageBox(const QString &text, const QString &caption, MessageIcon icon)
+{
+    ShowMessageBox({this, text, caption, icon});
+}
+
+bool Dialog::HandleKey(QObject *target, QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        OnCancel();
+        return true;
+    }
+    if (!IsEnter(event) || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (auto *button = qobject_cast<QPushButton *>(target)) {
+        button->click();
+        return true;
+    }
+    if (m_defaultButton)
+        m_defaultButton->click();
+    else
+        OnOK();
+    return true;
+}
+
+bool Dialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress)
+        return HandleKey(watched, static_cast<QKeyEvent *>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+void Dialog::keyPressEvent(QKeyEvent *event)
+{
+    if (!HandleKey(this, event))
+        QDialog::keyPressEvent(event);
+}
+
+} // namespace ui

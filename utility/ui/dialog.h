@@ -1,0 +1,125 @@
+// The dialog base: a window built from a DialogTemplate, whose controls are
+// addressed by numeric ID.
+//
+// Keys work as in a classic dialog: Esc and the window's Close end it, Enter
+// presses the push button that has the focus, and Enter anywhere else presses
+// the default button or, when there is none, ends the dialog. Clicks are
+// routed by button ID to the handlers registered with OnClicked(). Items
+// added to the system menu run OnSysCommand() with their command value; where
+// the window manager owns the title bar's menu, the same items open on a
+// right click on the dialog's background.
+#ifndef QDX5100_UI_DIALOG_H
+#define QDX5100_UI_DIALOG_H
+
+#include <functional>
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+
+#include "dialog_template.h"
+#include "dialog_units.h"
+#include "message_box.h"
+
+class QMenu;
+class QPushButton;
+
+namespace ui {
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
+// System commands with a default effect.
+constexpr int SC_MINIMIZE = 0xF020;
+constexpr int SC_CLOSE = 0xF060;
+constexpr int SC_RESTORE = 0xF120;
+
+class Dialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Dialog(const DialogTemplate &dialogTemplate, QWidget *parent = nullptr);
+    ~Dialog() override;
+
+    // Creates and initialises the window, runs it modally and returns how it
+    // ended (IDOK, IDCANCEL or the result given to EndDialog). The window is
+    // destroyed when the run ends.
+    int DoModal();
+    // Creates and initialises the window without showing it, for a caller
+    // that shows it itself.
+    void Create();
+    // Ends the dialog and destroys its window.
+    void EndDialog(int result);
+    // Runs OnDestroy() once for a window that was created; later calls and
+    // calls for a window never created do nothing.
+    void DestroyWindow();
+    bool IsWindowDestroyed() const { return m_destroyed; }
+
+    QWidget *GetDlgItem(int id) const;
+    // The ID of a control of this dialog; IDC_STATIC for one without.
+    int GetDlgCtrlID(const QWidget *control) const;
+    // Every control in template order.
+    const QList<QWidget *> &controls() const { return m_controls; }
+    const DialogTemplate &dialogTemplate() const { return m_template; }
+    const DialogUnits &dialogUnits() const { return m_units; }
+
+    // Items whose data() holds a command value run OnSysCommand() with it.
+    QMenu *GetSystemMenu();
+    void SendSysCommand(int command);
+
+protected:
+    // Binds the control members; run by the base OnInitDialog().
+    virtual void DoDataExchange() {}
+    // Return true to give the focus to the first control in Tab order.
+    virtual bool OnInitDialog();
+    virtual void OnSysCommand(int command);
+    // The window is being destroyed. A subclass that overrides this must
+    // call DestroyWindow() in its own destructor.
+    virtual void OnDestroy() {}
+    virtual void OnOK();
+    virtual void OnCancel();
+
+    // Binds member to the control of the given ID; the kinds must match.
+    template <class Control>
+    void DDX_Control(int id, Control *&member)
+    {
+        member = qobject_cast<Control *>(GetDlgItem(id));
+        if (!member)
+            ControlMissing(id);
+    }
+
+    // The click handler of push button id.
+    void OnClicked(int id, std::function<void()> handler);
+
+    // A message box owned by this dialog, OK button only.
+    void MessageBox(const QString &text, const QString &caption, MessageIcon icon = MessageIcon::None);
+
+    void done(int result) override;
+    void accept() override;
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    QWidget *CreateControl(const ControlTemplate &control);
+    QWidget *CreateWidget(const ControlTemplate &control);
+    void OnCommand(int id);
+    bool HandleKey(QObject *target, QKeyEvent *event);
+    [[noreturn]] void ControlMissing(int id) const;
+
+    const DialogTemplate &m_template;
+    DialogUnits m_units;
+    QList<QWidget *> m_controls;
+    QHash<int, QWidget *> m_controlsById;
+    QHash<int, std::function<void()>> m_clickHandlers;
+    QPushButton *m_defaultButton = nullptr;
+    QMenu *m_systemMenu = nullptr;
+    bool m_created = false;
+    bool m_destroyed = false;
+};
+
+} // namespace ui
+
+#endif

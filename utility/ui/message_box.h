@@ -1,0 +1,38 @@
+// Message boxes owned by a dialog: a text, a caption and an OK button, with
+// or without the warning icon. Tests install an interceptor to see every box
+// instead of having it shown.
+#ifndef QDX5100_UI_MESSAGE_BOX_H
+#define QDX5100_UI_MESSAGE_BOX_H
+
+#include <functional>
+
+#include <QString>
+
+class QWidget;
+
+namespace ui {
+
+enum class MessageIcon {
+    None,
+    Warning,
+};
+
+struct MessageBoxRequest {
+    QWidget *owner;
+    QString text;
+    QString caption;
+    MessageIcon icon;
+};
+
+using MessageBoxInterceptor = std::function<void(const MessageBoxRequest &)>;
+
+// Shows the box modally and returns when the user has dismissed it, or hands
+// it to the interceptor when one is installed.
+void ShowMessageBox(const MessageBoxRequest &request);
+
+// An empty function removes the interceptor.
+void SetMessageBoxInterceptor(MessageBoxInterceptor interceptor);
+
+} // namespace ui
+
+#endif
