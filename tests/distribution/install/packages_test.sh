@@ -28,9 +28,10 @@ requires() {
     esac
 }
 
-library=$1
-[ "$(ls "$work/debs" | grep -c '\.deb$')" -eq $# ] || fail "expected $# packages: $(ls "$work/debs")"
-for package in "$@"; do
+library=$1 packages=$*
+set -- "$work/debs"/*.deb
+[ $# -eq "$(echo "$packages" | wc -w)" ] || fail "expected $packages, got: $*"
+for package in $packages; do
     deb=$(ls "$work/debs/${package}_"*.deb) || fail "no package $package"
     echo "-- $package"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ] || fail "$package has version $(dpkg-deb -f "$deb" Version)"

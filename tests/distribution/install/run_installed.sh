@@ -31,8 +31,8 @@ library=$(realpath "$prefix/$libdir/libQDX5100_IO.so.1")
 for program in qdx5100-io QDX5100_IO_Utility; do
     [ -e "$prefix/bin/$program" ] || continue
     loaded=$(ldd "$prefix/bin/$program" | sed -n 's/^.*libQDX5100_IO\.so\.1 => \(.*\) (0x.*$/\1/p')
-    [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$library" ] ||
-        fail "$program loads '$loaded', not $library"
+    [ -n "$loaded" ] || fail "$program finds no libQDX5100_IO.so.1"
+    [ "$(realpath "$loaded")" = "$library" ] || fail "$program loads $loaded, not $library"
 done
 "$sim" reset
 "$sim" gpi 3 high
