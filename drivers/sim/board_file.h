@@ -2,16 +2,17 @@
 // every process using the board sees the same one, as they would the real
 // board.
 //
-// Each access locks the file (flock on "<state>.lock" beside it), reads the
-// board, applies the change and, only if the board changed, writes it to
-// "<state>.tmp" and renames that over the state file. A program that dies
-// mid-access thus leaves either the old or the new board, never a part of
-// one. A change of the CMOS bytes or of the commit state is also flushed to
-// disk before the rename, like the board's battery-backed memory; live
-// registers may be lost if the machine itself crashes, as at a power-off.
+// Each access locks "<state>.lock" beside the file, reads the board, applies
+// the change and, only if the board changed, writes it to "<state>.tmp" and
+// renames that over the state file. A program that dies mid-access thus
+// leaves either the old or the new board, never a part of one. A change of
+// the CMOS bytes or of the commit state is also flushed to disk before the
+// rename, like the board's battery-backed memory; live registers may be lost
+// if the machine itself crashes, as at a power-off.
 #ifndef QDX5100_SIM_BOARD_FILE_H
 #define QDX5100_SIM_BOARD_FILE_H
 
+#include <cstdint>
 #include <string>
 
 #include "sim_board.h"
@@ -22,10 +23,12 @@ class Board_File {
 public:
     // The file named by QDX5100_SIM_STATE; without it
     // $XDG_STATE_HOME/qdx5100-sim/board.state, and without that
-    // ~/.local/state/qdx5100-sim/board.state. Only the default folder is
+    // ~/.local/state/qdx5100-sim/board.state; on Windows
+    // %LOCALAPPDATA%\qdx5100-sim\board.state. Only the default folder is
     // created when missing.
     static Board_File From_Environment();
 
+    // `path` is UTF-8.
     explicit Board_File(std::string path, bool create_folder = false);
 
     const std::string &path() const { return path_; }
@@ -60,7 +63,7 @@ public:
 
 private:
     friend class Board_File;
-    int fd_ = -1;
+    std::intptr_t file_ = -1; // an os::File (board_file_os.h)
 };
 
 template <typename Change> bool Board_File::Access(Change &&change, std::string &error)

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "board_file.h"
 #include "board_report.h"
 #include "state_text.h"
+#include "wall_clock.h"
 
 namespace {
 
@@ -148,13 +148,6 @@ const Command COMMANDS[] = {
          return true;
      }},
 };
-
-Millis Now()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return Millis{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
-}
 
 bool Show(Board_File &file)
 {

@@ -13,23 +13,16 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "board_file.h"
 #include "port_driver.h"
+#include "wall_clock.h"
 
 namespace {
 
 using namespace qdx;
 using namespace qdx::sim;
-
-Millis Now()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return Millis{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
-}
 
 void Trace(char kind, unsigned short port, unsigned short value)
 {
