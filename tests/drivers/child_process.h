@@ -3,13 +3,19 @@
 #ifndef QDX5100_TESTS_CHILD_PROCESS_H
 #define QDX5100_TESTS_CHILD_PROCESS_H
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+using Child = std::intptr_t; // the process's HANDLE
+#else
+#include <sys/types.h>
+using Child = pid_t;
+#endif
+
 struct Child_Result {
-    int status; // exit code, or 128 + signal number
+    int status; // exit code, or 128 + signal number on POSIX
     std::string out;
     std::string err;
 };
@@ -18,7 +24,7 @@ struct Child_Result {
 Child_Result Run_Child(const std::vector<std::string> &argv);
 
 // Starts argv[0] with its output discarded; Wait_Child gives its status.
-pid_t Start_Child(const std::vector<std::string> &argv);
-int Wait_Child(pid_t child);
+Child Start_Child(const std::vector<std::string> &argv);
+int Wait_Child(Child child);
 
 #endif

@@ -4,6 +4,7 @@
 //   sim_client toggle-gpo N COUNT   sets GPO N to 0, 1, 0, ... COUNT times and
 //   sim_client toggle-dir N COUNT   reads each value back (direction of line N
 //                                   for toggle-dir); exit 1 on a mismatch
+//   sim_client wake-rtc HOUR MINUTE Wake_On_RTC_Switch_Setting(1, HOUR, MINUTE)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,11 @@ int main(int argc, char **argv)
 {
     if (argc != 4)
         return 2;
+    if (std::strcmp(argv[1], "wake-rtc") == 0) {
+        const auto hour = static_cast<unsigned char>(std::atoi(argv[2]));
+        const auto minute = static_cast<unsigned char>(std::atoi(argv[3]));
+        return Wake_On_RTC_Switch_Setting(1, hour, minute) == 1 ? 0 : 1;
+    }
     const int line = std::atoi(argv[2]) - 1;
     const int number = std::atoi(argv[3]);
     if (line < 0 || line > 7)

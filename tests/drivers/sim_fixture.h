@@ -14,6 +14,36 @@
 
 #include "board_file.h"
 
+#ifdef _WIN32
+#include <process.h>
+
+#include <cstring>
+#include <random>
+
+// The few POSIX calls the tests use, on Windows. _putenv_s changes the
+// variable for this process's C runtime, its DLLs and its children alike.
+inline int setenv(const char *name, const char *value, int)
+{
+    return _putenv_s(name, value);
+}
+inline int unsetenv(const char *name) { return _putenv_s(name, ""); }
+
+// Replaces the closing "XXXXXX" of `pattern` until it names a new folder.
+inline char *mkdtemp(char *pattern)
+{
+    const size_t end = std::strlen(pattern);
+    std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(_getpid()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (size_t i = end - 6; i < end; ++i)
+            pattern[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+        std::error_code error;
+        if (std::filesystem::create_directory(pattern, error))
+            return pattern;
+    }
+    return nullptr;
+}
+#endif
+
 // The first line of `text` that holds `name`, empty if none does.
 inline std::string Line_Of(const std::string &text, const std::string &name)
 {

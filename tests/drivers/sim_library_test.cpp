@@ -1,10 +1,10 @@
 // QDX5100_IO on the simulated board: every family of exports, through the
-// real library loading the simulated driver from LD_LIBRARY_PATH.
-#include <ctime>
-
+// real library loading the simulated driver from LD_LIBRARY_PATH (on
+// Windows from the program's folder).
 #include "QDX5100_IO.h"
 #include "child_process.h"
 #include "sim_fixture.h"
+#include "wall_clock.h"
 
 using namespace qdx;
 using namespace qdx::sim;
@@ -162,15 +162,14 @@ TEST_F(SimLibraryTest, WatchdogRunsFromItsEnableAndRestartsOnClear)
     EXPECT_EQ(WDT_Switch(1), 1);
     EXPECT_EQ(WDT_Clear_Timer(), 0x14);
 
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const Watchdog_State state = Watchdog(Stored_Board(), Millis{now.tv_sec} * 1000 + now.tv_nsec / 1000000);
+    const Watchdog_State state = Watchdog(Stored_Board(), Now());
     EXPECT_TRUE(state.enabled);
     EXPECT_EQ(state.timeout, 16000);
     EXPECT_GT(state.left, 0);
     EXPECT_LE(state.left, 16000);
 }
 
+#ifdef SIM_TOOL // built on Linux only
 TEST_F(SimLibraryTest, PersistentSettingsOutliveTheProcessAndAreCommitted)
 {
     EXPECT_EQ(Power_On_Delay_Setting(1, 3), 1);
@@ -199,6 +198,22 @@ TEST_F(SimLibraryTest, PersistentSettingsOutliveTheProcessAndAreCommitted)
     };
     for (const auto &[name, text] : expected)
         EXPECT_NE(Line_Of(show.out, name).find(text), std::string::npos) << text << "\n" << show.out;
+}
+#endif
+
+TEST_F(SimLibraryTest, SettingsMadeByAnotherProcessAreFoundCommitted)
+{
+    const Child_Result client = Run_Child({SIM_CLIENT, "wake-rtc", "7", "30"});
+    ASSERT_EQ(client.status, 0) << client.err;
+
+    const Board board = Stored_Board();
+    EXPECT_EQ(POWER_WAKE_RTC.get(board.reg(REG_POWER_CTRL)), 1);
+    EXPECT_EQ(POWER_WAKE_RTC.get(board.cmos[CMOS_WAKE]), 1);
+    for (Byte hour : {board.reg(REG_RTC_HOUR), board.cmos[CMOS_RTC_HOUR]})
+        EXPECT_EQ(hour, 7);
+    for (Byte minute : {board.reg(REG_RTC_MINUTE), board.cmos[CMOS_RTC_MINUTE]})
+        EXPECT_EQ(minute, 30);
+    EXPECT_TRUE(board.committed);
 }
 
 TEST_F(SimLibraryTest, TraceListsEveryAccess)

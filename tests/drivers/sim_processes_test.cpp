@@ -1,7 +1,9 @@
 // Several processes on one simulated board, and processes that die while
 // they use it.
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include "child_process.h"
 #include "sim_fixture.h"
@@ -15,14 +17,15 @@ TEST_F(SimProcessesTest, TwoProcessesShareOneBoardWithoutLosingAccesses)
 {
     // Each process works on a register of its own; an access that wrote back
     // a stale board would undo the other's change and fail its read-back.
-    const pid_t outputs = Start_Child({SIM_CLIENT, "toggle-gpo", "1", "200"});
-    const pid_t directions = Start_Child({SIM_CLIENT, "toggle-dir", "2", "200"});
+    const Child outputs = Start_Child({SIM_CLIENT, "toggle-gpo", "1", "200"});
+    const Child directions = Start_Child({SIM_CLIENT, "toggle-dir", "2", "200"});
     EXPECT_EQ(Wait_Child(outputs), 0);
     EXPECT_EQ(Wait_Child(directions), 0);
     EXPECT_EQ(Stored_Board().reg(REG_GPO), 0x01);
     EXPECT_EQ(Stored_Board().reg(REG_GPIO_DIR), 0x02);
 }
 
+#ifndef _WIN32 // killed with SIGKILL
 TEST_F(SimProcessesTest, ProcessKilledMidAccessLeavesAUsableBoard)
 {
     for (int round = 0; round < 6; ++round) {
@@ -34,6 +37,7 @@ TEST_F(SimProcessesTest, ProcessKilledMidAccessLeavesAUsableBoard)
         EXPECT_EQ(gpo & ~line_bit(5).mask(), 0) << round;
     }
 }
+#endif
 
 TEST_F(SimProcessesTest, ProgramOnADamagedBoardIsToldWhy)
 {

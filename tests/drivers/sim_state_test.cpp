@@ -1,7 +1,13 @@
 // The state file: its text, its location, and how damaged or unreadable
 // files are met.
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
+#include <cstdint>
 #include <filesystem>
 
 #include "sim_fixture.h"
@@ -53,11 +59,21 @@ private:
     bool set_;
 };
 
-ino_t Inode(const std::string &path)
+// Which file the path names now: a file put in its place has another.
+std::uint64_t File_Identity(const std::string &path)
 {
+#ifdef _WIN32
+    const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION about{};
+    EXPECT_TRUE(file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &about)) << path;
+    CloseHandle(file);
+    return std::uint64_t{about.nFileIndexHigh} << 32 | about.nFileIndexLow;
+#else
     struct stat about {};
     EXPECT_EQ(stat(path.c_str(), &about), 0) << path;
     return about.st_ino;
+#endif
 }
 
 } // namespace
@@ -133,11 +149,11 @@ TEST_F(BoardFileTest, MissingFileIsCreatedWithAFreshBoard)
 TEST_F(BoardFileTest, IsRewrittenOnlyWhenTheBoardChanges)
 {
     Change_Board([](Board &) {});
-    const ino_t created = Inode(state_);
+    const std::uint64_t created = File_Identity(state_);
     Change_Board([](Board &board) { Read_Port(board, REG_GPI, 0); });
-    EXPECT_EQ(Inode(state_), created);
+    EXPECT_EQ(File_Identity(state_), created);
     Change_Board([](Board &board) { Write_Port(board, REG_GPO, 0x04, 0); });
-    EXPECT_NE(Inode(state_), created);
+    EXPECT_NE(File_Identity(state_), created);
     EXPECT_EQ(Stored_Board().reg(REG_GPO), 0x04);
 }
 
@@ -175,6 +191,7 @@ TEST_F(BoardFileTest, ReplaceRecoversFromADamagedFile)
     EXPECT_EQ(Stored_Board(), Fresh_Board());
 }
 
+#ifndef _WIN32
 TEST_F(BoardFileTest, LocationFollowsTheEnvironment)
 {
     const Saved_Variable home_before("HOME"), state_home_before("XDG_STATE_HOME");
@@ -203,3 +220,29 @@ TEST_F(BoardFileTest, LocationFollowsTheEnvironment)
     EXPECT_TRUE(Board_File::From_Environment().Access([](Board &) {}, error)) << error;
     EXPECT_TRUE(std::filesystem::is_regular_file(home + "/.local/state/qdx5100-sim/board.state"));
 }
+#else
+TEST_F(BoardFileTest, LocationFollowsTheEnvironment)
+{
+    const Saved_Variable local_before("LOCALAPPDATA");
+    const std::string local = folder_ + "\\Local";
+    setenv("LOCALAPPDATA", local.c_str(), 1);
+    struct Case {
+        const char *state;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"D:\\boards\\board.state", "D:\\boards\\board.state"},
+        {"", local + "\\qdx5100-sim\\board.state"},
+        {nullptr, local + "\\qdx5100-sim\\board.state"},
+    };
+    for (const Case &c : cases) {
+        c.state ? setenv("QDX5100_SIM_STATE", c.state, 1) : unsetenv("QDX5100_SIM_STATE");
+        EXPECT_EQ(Board_File::From_Environment().path(), c.path);
+    }
+
+    // The default folder is made on first use.
+    std::string error;
+    EXPECT_TRUE(Board_File::From_Environment().Access([](Board &) {}, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_regular_file(local + "\\qdx5100-sim\\board.state"));
+}
+#endif

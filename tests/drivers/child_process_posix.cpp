@@ -53,7 +53,7 @@ Child_Result Run_Child(const std::vector<std::string> &argv)
     return {status, Contents(out), Contents(err)};
 }
 
-pid_t Start_Child(const std::vector<std::string> &argv)
+Child Start_Child(const std::vector<std::string> &argv)
 {
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     const pid_t child = Spawn(argv, null, null);
@@ -61,7 +61,7 @@ pid_t Start_Child(const std::vector<std::string> &argv)
     return child;
 }
 
-int Wait_Child(pid_t child)
+int Wait_Child(Child child)
 {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
