@@ -28,6 +28,7 @@ const QStringList DONT_CARE_RESET = {"Don't care", "Reset"};
 CQDX5100_IO_UtilityDlg::CQDX5100_IO_UtilityDlg(QWidget *parent)
     : ui::Dialog(MAIN_DIALOG_TEMPLATE, parent), m_hIcon(LoadMainIcon())
 {
+    RegisterHandlers();
 }
 
 CQDX5100_IO_UtilityDlg::~CQDX5100_IO_UtilityDlg()

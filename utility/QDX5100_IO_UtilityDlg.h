@@ -33,6 +33,41 @@ protected:
 
 private:
     void PopulateInitialState();
+
+    // Button handlers, by panel (QDX5100_IO_UtilityDlg_handlers.cpp).
+    void RegisterHandlers();
+    void OnBnClickedIgnitionRead();
+    void OnBnClickedBatteryRead();
+    void OnBnClickedVoltageThresholdSet();
+    void OnBnClickedVoltageGet();
+    void OnBnClickedGpoSet(const GpioRow &row);
+    void OnBnClickedGpoRead(const GpioRow &row);
+    void OnBnClickedGpiRead(const GpioRow &row);
+    void OnBnClickedGpioSelect(const GpioRow &row);
+    void OnBnClickedMcuGpo1Set();
+    void OnBnClickedMcuGpo2Set();
+    void OnBnClickedMcuGpi1Read();
+    void OnBnClickedMcuGpi2Read();
+    void OnBnClickedEventButtonRead();
+    void OnBnClickedEventRecordClear();
+    void OnBnClickedWdtSet();
+    void OnBnClickedWdtClearTimer();
+    void OnBnClickedSimSet();
+    void OnBnClickedPowerOnDelaySet();
+    void OnBnClickedPowerOffDelaySet();
+    void OnBnClickedWakeWwanSet();
+    void OnBnClickedWakeRtcSet();
+    void OnBnClickedCanResetSet();
+    void OnBnClickedCanPowerResetSet();
+    void OnBnClickedCanLinkGet();
+    void OnBnClickedExternal12VSet();
+    void OnBnClickedBypassSet();
+    void OnBnClickedUsb13Set();
+    void OnBnClickedUsb5Set();
+    void OnBnClickedGpsSet();
+    void OnBnClickedCn22Set();
+    void OnBnClickedCn19Set();
+
     static void FillList(ui::DropDownList *list, const QStringList &items, int selection);
 
     ui::DropDownList *GpoList(const GpioRow &row) const;

@@ -12,7 +12,7 @@
 #include "AboutDlg.h"
 #include "QDX5100_IO.h"
 #include "QDX5100_IO_UtilityApp.h"
-#include "recording_driver.h"
+#include "recording_trace.h"
 #include "register_map.h"
 #include "utility_harness.h"
 
@@ -30,16 +30,6 @@ QString Describe(const ui::Dialog &dialog, QWidget *control)
     if (auto *group = qobject_cast<QGroupBox *>(control))
         return QStringLiteral("group \"%1\"").arg(group->title());
     return QString::number(controlId);
-}
-
-QStringList TraceLines()
-{
-    QStringList lines;
-    for (size_t i = 0; i < Recording_Trace_Size(); ++i) {
-        const Recorded_Access access = Recording_Trace_At(i);
-        lines << QString::asprintf("%c 0x%04X 0x%04X", access.kind, access.port, access.value);
-    }
-    return lines;
 }
 
 void ResetBoard(int voltageMode = 0)

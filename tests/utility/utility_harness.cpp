@@ -74,6 +74,20 @@ MessageBoxRecorder::~MessageBoxRecorder()
     ui::SetMessageBoxInterceptor({});
 }
 
+QStringList Snapshot(const ui::Dialog &dialog)
+{
+    QStringList state;
+    for (QWidget *control : dialog.controls()) {
+        QString text;
+        if (auto *edit = qobject_cast<QLineEdit *>(control))
+            text = edit->text();
+        if (auto *list = qobject_cast<ui::DropDownList *>(control))
+            text = QStringLiteral("%1 #%2").arg(list->currentText()).arg(list->selectedIndex());
+        state << QStringLiteral("%1 %2 %3").arg(dialog.GetDlgCtrlID(control)).arg(text).arg(control->isEnabled());
+    }
+    return state;
+}
+
 QString ProgramName()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();

@@ -52,6 +52,10 @@ private:
     QList<Box> m_boxes;
 };
 
+// Everything a person sees of every control, one line each: ID, text (for a
+// list with its selected index) and whether it is enabled.
+QStringList Snapshot(const ui::Dialog &dialog);
+
 // How often the window called Library_Release since the test program started.
 int LibraryReleaseCount();
 
