@@ -6,10 +6,6 @@
 #   qdx5100-sim         the simulated board's driver and qdx5100-sim
 # scripts/package.sh builds them. Included last, once every target exists.
 
-if(TARGET QDX5100_IO_Utility)
-    include(${PROJECT_SOURCE_DIR}/utility/install.cmake)
-endif()
-
 set(QDX_PACKAGE_MAINTAINER "QDX5100_IO maintainers <maintainers@users.noreply.c-seed-460d9f93.example>"
     CACHE STRING "Maintainer field of the Debian packages")
 
