@@ -76,3 +76,20 @@ TEST_F(Lifecycle, VersionIsStoredWithoutTheDriverAndNullIsSkipped)
     Get_DLL_Version(nullptr, nullptr);
     EXPECT_EQ(Recording_Open_Queries(), 0);
 }
+
+TEST_F(Lifecycle, AReleaseBetweenTwoAccessesBindsAgainAtTheNext)
+{
+    // Released right after the register half of a mirrored update: the CMOS
+    // half's first access binds again and the call completes.
+    Recording_Set_Write_Hook([](unsigned short port, unsigned short) {
+        if (port == REG_POWER_CTRL)
+            Library_Release();
+    });
+    EXPECT_EQ(Wake_On_Wireless_WAN_Switch(1), 1);
+    Recording_Set_Write_Hook(nullptr);
+
+    EXPECT_EQ(Recording_Open_Queries(), 2);
+    EXPECT_EQ(Recording_Get_Port(REG_POWER_CTRL), 0x10);
+    EXPECT_EQ(Recording_Get_Cmos(CMOS_WAKE), 0x10);
+    EXPECT_EQ(Recording_Get_Port(REG_COMMIT), 0x55);
+}
