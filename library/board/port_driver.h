@@ -10,6 +10,15 @@
  *                        the upper bits carry no meaning.
  *  IsInpOutDriverOpen()  nonzero when Out32 and Inp32 reach the ports.
  *  IsXP64Bit()           looked up but never called by the library.
+ *
+ * A driver may also define Port_Driver_Fault, which the library never looks
+ * up: tools ask it why the driver is closed or lost an access, to tell the
+ * user the real cause instead of a guess.
+ *
+ *  Port_Driver_Fault()   NULL while Out32 and Inp32 reach the ports; else
+ *                        one line saying why not, without a trailing period,
+ *                        e.g. "no access to the I/O ports (ioperm: Operation
+ *                        not permitted)". Valid until the next entry call.
  */
 #ifndef QDX5100_PORT_DRIVER_H
 #define QDX5100_PORT_DRIVER_H
@@ -30,12 +39,14 @@ typedef void (*Out32_Entry)(unsigned short port, unsigned short value);
 typedef unsigned short (*Inp32_Entry)(unsigned short port);
 typedef int (*IsInpOutDriverOpen_Entry)(void);
 typedef int (*IsXP64Bit_Entry)(void);
+typedef const char *(*Port_Driver_Fault_Entry)(void);
 
 /* Declarations for the drivers that implement the entries. */
 QDX_PORT_DRIVER_EXPORT void Out32(unsigned short port, unsigned short value);
 QDX_PORT_DRIVER_EXPORT unsigned short Inp32(unsigned short port);
 QDX_PORT_DRIVER_EXPORT int IsInpOutDriverOpen(void);
 QDX_PORT_DRIVER_EXPORT int IsXP64Bit(void);
+QDX_PORT_DRIVER_EXPORT const char *Port_Driver_Fault(void);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "errors.h"
+#include "port_driver.h"
 
 namespace qdx::tool {
 namespace {
@@ -27,9 +28,18 @@ std::string Library_Folder()
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// What the driver says went wrong, or "" when it says nothing (all is well,
+// or a driver without Port_Driver_Fault).
+std::string Fault_Of(void *driver)
+{
+    const auto entry = reinterpret_cast<Port_Driver_Fault_Entry>(dlsym(driver, "Port_Driver_Fault"));
+    const char *fault = entry ? entry() : nullptr;
+    return fault ? fault : "";
+}
+
 // Why Library_Initial failed. The library keeps a driver it loaded but could
 // not use, so a driver that is still loaded now was found and then refused;
-// looking at it calls none of its entries.
+// looking at it calls none of the entries the library uses.
 std::string Why_Unreachable()
 {
     void *driver = dlopen(DRIVER_FILE, RTLD_LAZY | RTLD_NOLOAD);
@@ -51,6 +61,11 @@ std::string Why_Unreachable()
         }
     }
     if (message.empty()) {
+        const std::string fault = Fault_Of(driver);
+        if (!fault.empty())
+            message = "cannot reach the board: port driver " + path + ": " + fault;
+    }
+    if (message.empty()) {
         message = "cannot reach the board: port driver " + path +
                   " has no access to the I/O ports; run as root or give the program CAP_SYS_RAWIO "
                   "(setcap cap_sys_rawio+ep)";
@@ -60,6 +75,16 @@ std::string Why_Unreachable()
 }
 
 } // namespace
+
+std::string Driver_Fault()
+{
+    void *driver = dlopen(DRIVER_FILE, RTLD_LAZY | RTLD_NOLOAD);
+    if (!driver)
+        return "";
+    std::string fault = Fault_Of(driver);
+    dlclose(driver);
+    return fault;
+}
 
 void Connect()
 {

@@ -36,6 +36,10 @@ constexpr std::array<Bit_Set, 2> MCU_GPO_SET = {MCU_GPIO_SetGPO_Status_1, MCU_GP
 // how to get access.
 void Connect();
 
+// What the loaded port driver reports as wrong (Port_Driver_Fault), or ""
+// when it reports nothing.
+std::string Driver_Fault();
+
 // A read's result, or Board_Error for the library's -1.
 int Checked(int result, const std::string &what);
 // A setter's status: 1, or Board_Error for 0. Valid only for arguments that
