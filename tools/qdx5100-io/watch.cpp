@@ -94,12 +94,14 @@ void Run(const Watch &watch)
     auto next = Clock::now() + watch.interval;
     while (!stop.Wait_Until(next)) {
         Report current = Read_Inputs();
-        const std::string time = Timestamp();
+        std::string time; // taken at the first change, once per poll
         const auto &was = previous.Entries();
         const auto &now = current.Entries();
         for (size_t i = 0; i < now.size(); ++i) {
             if (now[i].text == was[i].text)
                 continue;
+            if (time.empty())
+                time = Timestamp();
             Print_Event(watch, time, now[i]);
             if (++changes == watch.count)
                 return;
