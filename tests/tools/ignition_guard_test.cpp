@@ -84,7 +84,7 @@ TEST_F(Ignition_Guard_Test, IgnitionBackOnWithinTheGraceCancels)
     ASSERT_TRUE(Wait_For_Line(guard, "shutdown cancelled"));
     const Run_Result result = Stop(guard);
     EXPECT_EQ(result.status, 0) << result;
-    EXPECT_THAT(result.out, ContainsRegex("ignition on again after [0-9]+ms: shutdown cancelled\n"));
+    EXPECT_THAT(result.out, ContainsRegex("ignition on again after [0-9]+m?s: shutdown cancelled\n"));
     EXPECT_THAT(Runs(), IsEmpty());
 }
 

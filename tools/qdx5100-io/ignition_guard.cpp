@@ -54,6 +54,12 @@ long long Ms_Since(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// 450ms, 12s, 2min: to the second from a second on.
+std::string Elapsed(long long ms)
+{
+    return Format_Duration(ms < 1000 ? ms : (ms + 500) / 1000 * 1000);
+}
+
 struct Reading {
     bool ignition_on;
     bool battery_low;
@@ -131,7 +137,7 @@ private:
         case State::Grace:
             if (reading.ignition_on) {
                 state_ = State::Ignition_On;
-                Say("ignition on again after %s: shutdown cancelled", Format_Duration(Ms_Since(off_since_)).c_str());
+                Say("ignition on again after %s: shutdown cancelled", Elapsed(Ms_Since(off_since_)).c_str());
                 return;
             }
             break;
