@@ -21,10 +21,10 @@ const std::vector<Option_Spec> OPTIONS = {
     {Option::Slot, "slot", 'n', "1|2", "SIM card slot (the external card needs slot 1)"},
     {Option::Time, "time", 't', "TIME", "delay time"},
     {Option::At, "at", 'a', "HH:MM", "wake-up time of day, hour 0-23, minute 0-59"},
-    {Option::Format, "format", 'f', "FORMAT", "text (default), json, or openmetrics for Prometheus"},
+    {Option::Format, "format", 'f', "FORMAT", "text (default), json, or openmetrics (Prometheus)"},
     {Option::Output, "output", 'o', "FILE",
-     "with --format openmetrics: replace FILE atomically instead of\n"
-     "                             printing (for the node exporter's textfile folder)"},
+     "with --format openmetrics: replace FILE in one step\n"
+     "                             instead of printing"},
     {Option::Poll, "interval", 'i', "TIME",
      "read the board this often, 10ms to 1h\n"
      "                             (default: watch 100ms, ignition guard 1s)"},
@@ -32,14 +32,14 @@ const std::vector<Option_Spec> OPTIONS = {
     {Option::Count, "count", 'c', "N", "end after N changes"},
     {Option::Grace, "grace", 'g', "TIME", "how long the ignition must stay off (default 30s)"},
     {Option::Board_Delay, "board-delay", 'd', "TIME",
-     "power-off delay to arm on the board: 20s 1min 5min 10min\n"
-     "                             30min 1h 6h 18h (default 5min)"},
+     "power-off delay to arm: 20s 1min 5min 10min 30min\n"
+     "                             1h 6h 18h (default 5min)"},
     {Option::Shutdown_Command, "command", 'c', "COMMAND",
-     "run this to shut down (default: systemctl poweroff); words\n"
-     "                             split as a shell would, but no shell runs it"},
+     "shutdown command (default: systemctl poweroff),\n"
+     "                             split into words; no shell runs it"},
     {Option::Battery_Low, "battery-low", 'b', "ignore|shutdown",
-     "shutdown: also shut down at once when the car battery is low"},
-    {Option::Dry_Run, "dry-run", 'n', nullptr, "only say what would be done: no setting, no shutdown"},
+     "shutdown: shut down at once on a low car battery"},
+    {Option::Dry_Run, "dry-run", 'n', nullptr, "say what would be done; write and run nothing"},
 };
 
 const std::string &Invocation::Required(Option option) const
