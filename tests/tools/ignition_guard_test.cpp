@@ -150,6 +150,19 @@ TEST_F(Ignition_Guard_Test, RefusesWhatLeavesNoMinuteForTheShutdown)
     EXPECT_THAT(Trace(), IsEmpty());
 }
 
+TEST_F(Ignition_Guard_Test, NoShellActsOnTheCommand)
+{
+    const std::string injected = (folder_ / "injected").string();
+    const Child guard = Start({"ignition", "guard", "--interval", "20ms", "--grace", "0s", "--command",
+                               "/bin/echo $HOME; touch " + injected});
+    ASSERT_TRUE(Wait_For_Line(guard, "guarding: "));
+    Sim({"ignition", "off"});
+    ASSERT_TRUE(Wait_For_Line(guard, "the shutdown command exited with status 0"));
+    const Run_Result result = Stop(guard);
+    EXPECT_THAT(result.out, HasSubstr("\n$HOME; touch " + injected + "\n"));
+    EXPECT_FALSE(std::filesystem::exists(injected));
+}
+
 TEST_F(Ignition_Guard_Test, ACommandThatCannotRunEndsTheGuardWithStatus1)
 {
     const Child guard = Start(
