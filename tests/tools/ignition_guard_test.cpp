@@ -189,3 +189,18 @@ TEST_F(Ignition_Guard_Test, WaitsOutABrieflyUnreadableBoardThenGivesUp)
     EXPECT_THAT(result.err, HasSubstr("giving up after 10 unreadable reads in a row: the board stopped answering"));
     EXPECT_THAT(Runs(), IsEmpty());
 }
+
+TEST_F(Ignition_Guard_Test, AnUnreadableBoardDoesNotHoldUpAShutdownUnderWay)
+{
+    if (!Reports_Faults())
+        GTEST_SKIP() << "the simulated board's driver does not report a lost board (Port_Driver_Fault)";
+    const Child guard = Start_Guard({"--grace", "1s"});
+    Sim({"ignition", "off"});
+    ASSERT_TRUE(Wait_For_Line(guard, "ignition off: shutting down in 1s"));
+    Damage_Board();
+    // Far more than 10 unreadable reads at 20 ms go by before the grace ends.
+    ASSERT_TRUE(Wait_For([&] { return !Runs().empty(); }));
+    const Run_Result result = Stop(guard);
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_THAT(result.out, HasSubstr("ignition off for 1s when last read: running /bin/sh"));
+}

@@ -10,7 +10,8 @@
 // Each decision is one line on stdout, which the journal keeps. A board that
 // is unreadable for a few reads (a driver hiccup) is waited out; after
 // UNREADABLE_LIMIT reads in a row the guard exits 1 so that its service
-// restarts it.
+// restarts it, except while a grace time runs: that one ends in the
+// shutdown on time, read or not.
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -102,11 +103,18 @@ public:
         try {
             reading = Read(guard_);
         } catch (const Board_Error &error) {
-            if (++unreadable_ >= UNREADABLE_LIMIT)
+            if (++unreadable_ == 1)
+                Say("board unreadable, trying again: %s", error.what());
+            // The board counts down whether or not it can be read: a
+            // shutdown under way keeps its time instead of giving up.
+            if (state_ == State::Grace) {
+                if (Ms_Since(off_since_) >= guard_.grace_ms)
+                    Shut_Down("ignition off for " + Format_Duration(guard_.grace_ms) + " when last read");
+                return;
+            }
+            if (unreadable_ >= UNREADABLE_LIMIT)
                 throw Board_Error("giving up after " + std::to_string(unreadable_) +
                                   " unreadable reads in a row: " + error.what());
-            if (unreadable_ == 1)
-                Say("board unreadable, trying again: %s", error.what());
             return;
         }
         if (unreadable_ > 0) {
