@@ -50,13 +50,15 @@ protected:
     // Board choice: the driver's folder first in LD_LIBRARY_PATH.
     void Use_Driver_Folder(const std::string &folder);
 
+    // Where a child's "out" or "err" goes; readable while it runs.
+    std::filesystem::path Output(const Child &child, const char *stream) const;
+
     std::filesystem::path folder_;
     std::filesystem::path trace_file_;
     std::map<std::string, std::string> environment_;
 
 private:
     std::vector<std::string> Environment() const;
-    std::filesystem::path Output(const Child &child, const char *stream) const;
     int children_ = 0;
 };
 

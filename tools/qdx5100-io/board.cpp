@@ -86,6 +86,13 @@ std::string Driver_Fault()
     return fault;
 }
 
+void Check_Driver_Fault()
+{
+    const std::string fault = Driver_Fault();
+    if (!fault.empty())
+        throw Board_Error("the board stopped answering: port driver: " + fault);
+}
+
 void Connect()
 {
     if (Library_Initial() != 1)

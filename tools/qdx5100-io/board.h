@@ -40,6 +40,11 @@ void Connect();
 // when it reports nothing.
 std::string Driver_Fault();
 
+// Board_Error when the loaded driver reports that it lost the board. Such a
+// driver still answers reads, with bytes that mean nothing, so a command
+// whose reads must be right asks after them.
+void Check_Driver_Fault();
+
 // A read's result, or Board_Error for the library's -1.
 int Checked(int result, const std::string &what);
 // A setter's status: 1, or Board_Error for 0. Valid only for arguments that

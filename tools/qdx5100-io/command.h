@@ -15,7 +15,10 @@
 
 namespace qdx::tool {
 
-enum class Option { Json, Measure, Timeout, Interval, Leave_Enabled, Source, Slot, Time, At };
+enum class Option {
+    Json, Measure, Timeout, Interval, Leave_Enabled, Source, Slot, Time, At,
+    Format, Output, Poll, Initial, Count, Grace, Board_Delay, Shutdown_Command, Battery_Low, Dry_Run
+};
 
 struct Option_Spec {
     Option option;

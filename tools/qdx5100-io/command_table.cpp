@@ -21,6 +21,25 @@ const std::vector<Option_Spec> OPTIONS = {
     {Option::Slot, "slot", 'n', "1|2", "SIM card slot (the external card needs slot 1)"},
     {Option::Time, "time", 't', "TIME", "delay time"},
     {Option::At, "at", 'a', "HH:MM", "wake-up time of day, hour 0-23, minute 0-59"},
+    {Option::Format, "format", 'f', "FORMAT", "text (default), json, or openmetrics (Prometheus)"},
+    {Option::Output, "output", 'o', "FILE",
+     "with --format openmetrics: replace FILE in one step\n"
+     "                             instead of printing"},
+    {Option::Poll, "interval", 'i', "TIME",
+     "read the board this often, 10ms to 1h\n"
+     "                             (default: watch 100ms, ignition guard 1s)"},
+    {Option::Initial, "initial", 'I', nullptr, "print the state of every input first"},
+    {Option::Count, "count", 'c', "N", "end after N changes"},
+    {Option::Grace, "grace", 'g', "TIME", "how long the ignition must stay off (default 30s)"},
+    {Option::Board_Delay, "board-delay", 'd', "TIME",
+     "power-off delay to arm: 20s 1min 5min 10min 30min\n"
+     "                             1h 6h 18h (default 5min)"},
+    {Option::Shutdown_Command, "command", 'c', "COMMAND",
+     "shutdown command (default: systemctl poweroff),\n"
+     "                             split into words; no shell runs it"},
+    {Option::Battery_Low, "battery-low", 'b', "ignore|shutdown",
+     "shutdown: shut down at once on a low car battery"},
+    {Option::Dry_Run, "dry-run", 'n', nullptr, "say what would be done; write and run nothing"},
 };
 
 const std::string &Invocation::Required(Option option) const
@@ -39,12 +58,23 @@ const std::vector<Command> &Commands()
 {
     using O = Option;
     static const std::vector<Command> commands = {
-        {"status", "", 0, {O::Json, O::Measure},
+        {"status", "", 0, {O::Json, O::Measure, O::Format, O::Output},
          "show everything the board can be asked for",
          "Reads the GPIO directions, the GPI and GPO levels, the MCU lines, the PANIC\n"
          "latch, ignition, car battery, CAN data link and input-voltage mode; with\n"
-         "--measure also the input voltage. Reads only: nothing is written.",
+         "--measure also the input voltage. Reads only: nothing is written.\n"
+         "--format openmetrics prints it for Prometheus, with qdx5100_up 0 (and exit\n"
+         "status 1) when the board cannot be reached.",
          Prepare_Status},
+        {"watch", "", 0, {O::Json, O::Poll, O::Initial, O::Count},
+         "print a line for every change of an input",
+         "Reads GPI 1-8, MCU GPI 1-2, the PANIC latch, ignition, car battery and CAN\n"
+         "link every interval and prints one line per change: the time, the input\n"
+         "and its new value, in the words of 'status' (with --json, one object per\n"
+         "line with the keys of 'status --json' and \"time\"). Each line is flushed\n"
+         "at once. Ends with status 0 on SIGTERM or SIGINT or after --count\n"
+         "changes, with status 1 when the board stops answering.",
+         Prepare_Watch},
 
         {"gpi get", "N", 1, {O::Json}, "level of input GPI N (1-8): high or low", nullptr, Prepare_Gpi_Get},
         {"gpo get", "N", 1, {O::Json}, "level of output GPO N (1-8) as read back: high or low", nullptr,
@@ -69,6 +99,16 @@ const std::vector<Command> &Commands()
          Prepare_Panic_Clear},
 
         {"ignition get", "", 0, {O::Json}, "ignition: on or off", nullptr, Prepare_Ignition_Get},
+        {"ignition guard", "", 0,
+         {O::Grace, O::Board_Delay, O::Shutdown_Command, O::Battery_Low, O::Dry_Run, O::Poll},
+         "shut the system down cleanly before the board cuts the power",
+         "Arms the board's power-off delay (--board-delay), then watches the\n"
+         "ignition: once it has been off for the grace time, runs the shutdown\n"
+         "command; if it comes back on within the grace time, cancels. The grace\n"
+         "time must leave at least a minute before the board cuts the power. Each\n"
+         "decision is one line on stdout. Survives the board being unreadable for\n"
+         "up to 10 reads in a row, then exits 1. SIGTERM or SIGINT end it with 0.",
+         Prepare_Ignition_Guard},
         {"battery get", "", 0, {O::Json}, "car battery: ok or low", nullptr, Prepare_Battery_Get},
         {"can link get", "", 0, {O::Json}, "CAN (OBDII) data link: up or down", nullptr, Prepare_Can_Link_Get},
         {"can reset", "on|off", 1, {}, "hold the CAN module in reset (on) or release it (off)",

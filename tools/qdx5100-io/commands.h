@@ -19,6 +19,15 @@ Action Prepare_Ignition_Get(const Invocation &invocation);
 Action Prepare_Battery_Get(const Invocation &invocation);
 Action Prepare_Can_Link_Get(const Invocation &invocation);
 
+// metrics.cpp: status --format openmetrics.
+Action Prepare_Openmetrics(const Invocation &invocation);
+
+// watch.cpp
+Action Prepare_Watch(const Invocation &invocation);
+
+// ignition_guard.cpp
+Action Prepare_Ignition_Guard(const Invocation &invocation);
+
 // switch_commands.cpp: the single-bit switches and the PANIC latch.
 Action Prepare_Gpo_Set(const Invocation &invocation);
 Action Prepare_Direction_Set(const Invocation &invocation);

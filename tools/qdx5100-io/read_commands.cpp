@@ -1,4 +1,7 @@
+#include <cstdio>
+
 #include "commands.h"
+#include "errors.h"
 #include "readings.h"
 #include "values.h"
 
@@ -22,18 +25,23 @@ Action Status_Read(Status_Bit bit)
 Action Prepare_Status(const Invocation &invocation)
 {
     const bool measure = invocation.Has(Option::Measure);
-    return [measure](Report &report) {
-        for (Line_Family family : {Line_Family::Direction, Line_Family::Gpi, Line_Family::Gpo,
-                                   Line_Family::Mcu_Gpi, Line_Family::Mcu_Gpo}) {
-            for (int line = 1; line <= Info(family).count; ++line)
-                Add_Line(report, family, line);
-        }
-        for (Status_Bit bit : {Status_Bit::Panic, Status_Bit::Ignition, Status_Bit::Battery, Status_Bit::Can_Link})
-            Add_Status_Bit(report, bit);
-        Add_Voltage_Mode(report);
-        if (measure)
-            Add_Voltage(report);
-    };
+    const std::string format = invocation.Has(Option::Format) ? invocation.Required(Option::Format) : "";
+    if (format == "openmetrics")
+        return Prepare_Openmetrics(invocation);
+    if (!format.empty() && format != "text" && format != "json")
+        throw Usage_Error("'" + format + "' is not a format of 'status': use text, json or openmetrics");
+    if (invocation.Has(Option::Json) && format == "text")
+        throw Usage_Error("--json and --format text ask for two formats; give one");
+    if (invocation.Has(Option::Output))
+        throw Usage_Error("--output writes an exposition file: use it with --format openmetrics");
+    if (format == "json" && !invocation.Has(Option::Json)) {
+        return [measure](Report &) {
+            Report report;
+            Add_Status(report, measure);
+            report.Print_Json(stdout);
+        };
+    }
+    return [measure](Report &report) { Add_Status(report, measure); };
 }
 
 Action Prepare_Gpi_Get(const Invocation &invocation) { return Line_Read(invocation, Line_Family::Gpi); }

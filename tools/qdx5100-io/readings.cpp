@@ -99,4 +99,18 @@ void Add_Voltage(Report &report)
     report.Add_Number("voltage", Format_Volts(millivolts), Volts_Number(millivolts));
 }
 
+void Add_Status(Report &report, bool measure)
+{
+    for (Line_Family family :
+         {Line_Family::Direction, Line_Family::Gpi, Line_Family::Gpo, Line_Family::Mcu_Gpi, Line_Family::Mcu_Gpo}) {
+        for (int line = 1; line <= Info(family).count; ++line)
+            Add_Line(report, family, line);
+    }
+    for (Status_Bit bit : {Status_Bit::Panic, Status_Bit::Ignition, Status_Bit::Battery, Status_Bit::Can_Link})
+        Add_Status_Bit(report, bit);
+    Add_Voltage_Mode(report);
+    if (measure)
+        Add_Voltage(report);
+}
+
 } // namespace qdx::tool

@@ -33,6 +33,9 @@ void Add_Voltage_Mode(Report &report);
 // "voltage": volts, measured now (holds the caller for 50 ms).
 void Add_Voltage(Report &report);
 
+// Everything `status` shows, in its order; the voltage only when `measure`.
+void Add_Status(Report &report, bool measure);
+
 // The input-voltage mode 0..3.
 int Read_Voltage_Mode();
 

@@ -27,13 +27,16 @@ public:
     // One JSON object on one line.
     void Print_Json(std::FILE *out) const;
 
-private:
     struct Entry {
-        std::string group;
+        std::string group; // "" for a value of its own
         std::string key;
         std::string text;
         std::string json;
     };
+    // In the order they were added.
+    const std::vector<Entry> &Entries() const { return entries_; }
+
+private:
     std::vector<Entry> entries_;
 };
 

@@ -1,0 +1,42 @@
+// What the polling commands (watch, the ignition guard) share: the poll
+// interval, a wait that a stop signal ends, and output flushed per line.
+// They hold SIGTERM and SIGINT pending and take them only while they wait,
+// so a stop never lands in the middle of a board access or of a line.
+#ifndef QDX5100_IO_TOOL_POLLING_H
+#define QDX5100_IO_TOOL_POLLING_H
+
+#include <signal.h>
+
+#include <chrono>
+
+#include "command.h"
+
+namespace qdx::tool {
+
+using Clock = std::chrono::steady_clock;
+
+class Stop_Signals {
+public:
+    // Blocks SIGTERM and SIGINT for the rest of the process.
+    Stop_Signals();
+    // Waits until `deadline` or a stop signal; true when a stop signal came.
+    bool Wait_Until(Clock::time_point deadline) const;
+
+private:
+    sigset_t set_;
+};
+
+// --interval, 10ms to 1h, or `default_interval`; Usage_Error outside.
+std::chrono::milliseconds Poll_Interval(const Invocation &invocation, std::chrono::milliseconds default_interval);
+
+// The next deadline of a poll at `interval`; after a suspend or a slow poll
+// it goes on from now instead of catching up in a burst.
+Clock::time_point Next_Poll(Clock::time_point previous, std::chrono::milliseconds interval);
+
+// stdout after each line: a consumer in a pipe or the journal sees it at
+// once. Throws Board_Error when the output cannot be written.
+void Flush_Line();
+
+} // namespace qdx::tool
+
+#endif
