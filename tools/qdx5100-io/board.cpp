@@ -86,6 +86,24 @@ std::string Driver_Fault()
     return fault;
 }
 
+std::string Driver_Description()
+{
+    // Loading the driver makes no port access; only a bind would.
+    void *driver = dlopen(DRIVER_FILE, RTLD_LAZY | RTLD_LOCAL);
+    if (!driver)
+        return "";
+    std::string description = std::string("port driver ") + DRIVER_FILE;
+    link_map *map = nullptr;
+    if (dlinfo(driver, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
+        description = std::string("port driver ") + map->l_name;
+    const auto route =
+        reinterpret_cast<Port_Driver_CMOS_Route_Entry>(dlsym(driver, "Port_Driver_CMOS_Route"));
+    if (const char *text = route ? route() : nullptr)
+        description += std::string(": ") + text;
+    dlclose(driver);
+    return description;
+}
+
 void Connect()
 {
     if (Library_Initial() != 1)

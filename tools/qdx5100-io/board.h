@@ -40,6 +40,10 @@ void Connect();
 // when it reports nothing.
 std::string Driver_Fault();
 
+// The driver the library would load, and how it reaches the CMOS bytes when
+// it says so; "" when no driver is found.
+std::string Driver_Description();
+
 // A read's result, or Board_Error for the library's -1.
 int Checked(int result, const std::string &what);
 // A setter's status: 1, or Board_Error for 0. Valid only for arguments that
