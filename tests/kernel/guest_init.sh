@@ -130,6 +130,29 @@ main)
         "$probe run-as 1000 1000,990 $io status"
     expect_exit technician-only 2 "exec $io: Permission denied" 1001 1001 $io gpi get 1
 
+    # The nvram module's device where the RTC driver's interface is missing:
+    # it refuses every access while the firmware's checksum is wrong (as in
+    # this emulated PC), and takes one writer at a time.
+    insmod /lib/modules/nvram.ko
+    "$probe" cmos-fix-checksum
+    echo "QDX-INFO /dev/nvram: $(stat -c '%A %U:%G %t:%T' /dev/nvram)"
+    hide_interface
+    details=$($io --version | tail -1)
+    echo "$details" | grep -qF "port driver $driver: CMOS through the kernel's interface /dev/nvram"
+    verdict nvram-version $? "$details"
+    expect_cmos nvram-settings "0x48:f9>fb" "$io voltage threshold set 25V/23V"
+    "$probe" hold 5 &
+    sleep 2
+    expect_exit nvram-one-writer 1 \
+        "port driver $driver: the kernel's CMOS interface /dev/nvram is open for writing in another process (open: Device or resource busy)" \
+        0 0 $io gpi get 1
+    wait
+    chmod 0666 /dev/nvram
+    echo "QDX-INFO /dev/nvram 0666, read and write by uid 1000 without capabilities:" \
+        "$("$probe" run-as 1000 1000 /bin/dd if=/dev/nvram of=/dev/nvram bs=1 count=1 conv=notrunc 2>&1 | tr '\n' ' ')"
+    chmod 0600 /dev/nvram
+    show_interface
+
     ;;
 no-board)
     expect_exit no-board-tool 1 \

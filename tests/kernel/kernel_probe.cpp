@@ -5,6 +5,9 @@
 //   cmos-save FILE          CMOS bytes 0x0E-0x7F, read through the kernel, to FILE
 //   cmos-diff FILE          the bytes that differ from FILE now: "0x46:c5>f5 ..." or "none"
 //   cmos-set INDEX VALUE    one CMOS byte, written through the kernel
+//   cmos-fix-checksum       makes the firmware's checksum at 0x2E-0x2F match bytes
+//                           0x10-0x2D, as /dev/nvram wants it
+//   hold SECONDS            keeps the library bound for that long
 //   grant NAME RANGES       binds the library and checks the ports this thread may use
 //                           ("0xED1-0xEEF" or "0x70-0x71,0xED1-0xEEF"), threads, a fork,
 //                           and that Library_Release gives the grant and the interface back
@@ -35,6 +38,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,10 +110,18 @@ std::string Differences(const std::string &before, const std::string &after)
     return text.empty() ? "none" : text;
 }
 
+// The file's text; "" when it cannot be read (the kernel refuses to read a
+// clock that holds no valid time).
 std::string Read_File(const char *path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string text;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    char buffer[512];
+    for (ssize_t got; fd >= 0 && (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(got));
+    if (fd >= 0)
+        close(fd);
+    return text;
 }
 
 // ---- Which ports this thread may use: a port instruction on any other
@@ -267,10 +279,11 @@ int Kernel_Reader(const std::string &baseline, Clock::time_point deadline)
     const int cmos = open(Cmos_File(), O_RDONLY | O_CLOEXEC);
     if (cmos < 0)
         Die(std::string("open ") + Cmos_File());
-    long reads = 0, changed = 0;
+    long reads = 0, changed = 0, clock_failures = 0;
     std::string first_change;
     while (Clock::now() < deadline) {
-        Read_File("/sys/class/rtc/rtc0/time");
+        if (Read_File("/sys/class/rtc/rtc0/time").empty())
+            ++clock_failures;
         std::string now = Read_Cmos(cmos);
         now[qdx::CMOS_VOLTAGE - FIRST] ^= static_cast<char>(
             qdx::VOLTAGE_THRESHOLD.mask() & (now[qdx::CMOS_VOLTAGE - FIRST] ^ baseline[qdx::CMOS_VOLTAGE - FIRST]));
@@ -281,10 +294,10 @@ int Kernel_Reader(const std::string &baseline, Clock::time_point deadline)
                 first_change = Differences(baseline, now);
         }
     }
-    std::printf("kernel-reads=%ld snapshots-changed=%ld first-change=%s\n", reads, changed,
-                first_change.empty() ? "none" : first_change.c_str());
+    std::printf("kernel-reads=%ld snapshots-changed=%ld clock-read-failures=%ld first-change=%s\n", reads,
+                changed, clock_failures, first_change.empty() ? "none" : first_change.c_str());
     std::fflush(stdout);
-    return changed == 0 ? 0 : 1;
+    return changed == 0 && clock_failures == 0 ? 0 : 1;
 }
 
 int Race(const std::string &name, int seconds)
@@ -383,6 +396,26 @@ int main(int argc, char **argv)
             Die(std::string("cmos-set ") + argv[2]);
         close(fd);
         return 0;
+    }
+    if (command == "cmos-fix-checksum" && argc == 2) {
+        const std::string bytes = Read_Cmos();
+        unsigned sum = 0;
+        for (unsigned index = 0x10; index <= 0x2D; ++index)
+            sum += static_cast<unsigned char>(bytes[index - FIRST]);
+        const unsigned char checksum[2] = {static_cast<unsigned char>(sum >> 8), static_cast<unsigned char>(sum)};
+        const int fd = open(Cmos_File(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || pwrite(fd, checksum, 2, 0x2E - FIRST) != 2)
+            Die("cmos-fix-checksum");
+        close(fd);
+        return 0;
+    }
+    if (command == "hold" && argc == 3) {
+        const int bound = Library_Initial();
+        std::printf("hold: bind=%d\n", bound);
+        std::fflush(stdout);
+        sleep(static_cast<unsigned>(std::atoi(argv[2])));
+        Library_Release();
+        return bound == 1 ? 0 : 1;
     }
     if (command == "grant" && argc == 4)
         return Grant(argv[2], argv[3]);
