@@ -115,7 +115,7 @@ private:
     void Write_CMOS(Byte value);
     void Set_Fault(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-    const Port_Backend &backend_;
+    const Port_Backend backend_; // a copy: a handful of function pointers
     bool bound_ = false;
     std::uint64_t grant_ = 0; // numbers this bind's grants, tells them from earlier ones
     int cmos_fd_ = -1;
