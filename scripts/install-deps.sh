@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs everything the project needs to build, run and test on Debian 12.
-# Run as root (or through sudo). Safe to run again.
+# Run as root (or through sudo). Safe to run again. (The real-kernel test
+# fetches Debian's kernel package itself, with apt-get download.)
 set -eu
 
 SUDO=
@@ -14,4 +15,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
     qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev \
     xvfb xauth x11-utils imagemagick hyperfine \
     prometheus-node-exporter \
-    g++-mingw-w64-x86-64 wine wine64
+    g++-mingw-w64-x86-64 wine wine64 \
+    qemu-system-x86 busybox-static libcap2-bin

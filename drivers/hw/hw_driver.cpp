@@ -1,14 +1,16 @@
 // The port driver entries for the real board on Linux/x86.
+//
+// Built without the C++ runtime: no exceptions, no function-local statics,
+// nothing from libstdc++, so that loading the driver costs a C program no
+// more than libc.
 #include "port_access.h"
 #include "port_driver.h"
 
 namespace {
 
-qdx::hw::Port_Access &Board_Ports()
-{
-    static qdx::hw::Port_Access ports(qdx::hw::SYSTEM_PORTS);
-    return ports;
-}
+// Made when the library loads the driver and destroyed when it frees it:
+// the grant of the releasing thread and the CMOS interface go with it.
+qdx::hw::Port_Access board_ports(qdx::hw::SYSTEM_PORTS);
 
 } // namespace
 
@@ -16,22 +18,32 @@ extern "C" {
 
 void Out32(unsigned short port, unsigned short value)
 {
-    Board_Ports().Write(port, value);
+    board_ports.Write(port, value);
 }
 
 unsigned short Inp32(unsigned short port)
 {
-    return Board_Ports().Read(port);
+    return board_ports.Read(port);
 }
 
 int IsInpOutDriverOpen(void)
 {
-    return Board_Ports().Open() ? 1 : 0;
+    return board_ports.Open() ? 1 : 0;
 }
 
 int IsXP64Bit(void)
 {
     return sizeof(void *) == 8;
+}
+
+const char *Port_Driver_Fault(void)
+{
+    return board_ports.Fault();
+}
+
+const char *Port_Driver_CMOS_Route(void)
+{
+    return board_ports.CMOS_Route();
 }
 
 } // extern "C"

@@ -19,6 +19,14 @@
  *                        one line saying why not, without a trailing period,
  *                        e.g. "no access to the I/O ports (ioperm: Operation
  *                        not permitted)". Valid until the next entry call.
+ *
+ * The hardware driver also defines Port_Driver_CMOS_Route, which the library
+ * never looks up either: tools show it, so that a user sees how the CMOS
+ * bytes are reached.
+ *
+ *  Port_Driver_CMOS_Route()  one line: through the kernel's CMOS interface
+ *                        (which file), or through ports 0x70-0x71 where the
+ *                        kernel has none. Valid until the next entry call.
  */
 #ifndef QDX5100_PORT_DRIVER_H
 #define QDX5100_PORT_DRIVER_H
@@ -40,6 +48,7 @@ typedef unsigned short (*Inp32_Entry)(unsigned short port);
 typedef int (*IsInpOutDriverOpen_Entry)(void);
 typedef int (*IsXP64Bit_Entry)(void);
 typedef const char *(*Port_Driver_Fault_Entry)(void);
+typedef const char *(*Port_Driver_CMOS_Route_Entry)(void);
 
 /* Declarations for the drivers that implement the entries. */
 QDX_PORT_DRIVER_EXPORT void Out32(unsigned short port, unsigned short value);
@@ -47,6 +56,7 @@ QDX_PORT_DRIVER_EXPORT unsigned short Inp32(unsigned short port);
 QDX_PORT_DRIVER_EXPORT int IsInpOutDriverOpen(void);
 QDX_PORT_DRIVER_EXPORT int IsXP64Bit(void);
 QDX_PORT_DRIVER_EXPORT const char *Port_Driver_Fault(void);
+QDX_PORT_DRIVER_EXPORT const char *Port_Driver_CMOS_Route(void);
 
 #ifdef __cplusplus
 }

@@ -1,13 +1,22 @@
-// The hardware driver: its port guard and its requests to the kernel through
-// a backend of the test's own, and for real on this machine, which grants no
-// port access. No test executes a port instruction.
+// The hardware driver: its port guard, its requests to the kernel and its use
+// of the kernel's CMOS interface, through a backend of the test's own (a
+// temporary file stands for the CMOS interface); and for real on this
+// machine, which grants no port access. No test executes a port instruction.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,56 +31,158 @@ using namespace qdx::hw;
 
 namespace {
 
-std::mutex calls_mutex;
-std::vector<std::string> calls;
-unsigned long refused_first = 0; // a permit request from this port fails; 0 for none
+using Calls = std::vector<std::string>;
 
-void Record(const char *format, unsigned long a, unsigned long b, unsigned long c = 0)
+// What the fake kernel does. Reset for every test.
+struct Fake_Kernel {
+    std::mutex mutex;
+    Calls calls;
+    std::map<unsigned long, int> refused_ranges; // first port -> errno of ioperm
+    std::map<std::string, int> refused_files;    // path -> errno of open
+    int read_error = 0;                          // errno of every pread, 0 for none
+    Byte register_value = 0x5A;                  // what every register reads
+    std::vector<std::string> cmos_files;
+    std::vector<const char *> cmos_list;
+
+    void Record(const std::string &call)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(call);
+    }
+} fake;
+
+std::string Hex(unsigned long value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, format, a, b, c);
-    std::lock_guard<std::mutex> lock(calls_mutex);
-    calls.push_back(text);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%lX", value);
+    return text;
 }
 
 int Fake_Permit(unsigned long first, unsigned long count, int on)
 {
-    Record("permit 0x%lX %lu %lu", first, count, static_cast<unsigned long>(on));
-    return on && first == refused_first ? -1 : 0;
+    const std::string call = "permit " + Hex(first) + " " + std::to_string(count) + " " + std::to_string(on);
+    const auto refused = fake.refused_ranges.find(first);
+    if (on && refused != fake.refused_ranges.end()) {
+        fake.Record(call + " refused");
+        errno = refused->second;
+        return -1;
+    }
+    fake.Record(call);
+    return 0;
 }
 
 Byte Fake_In(Port port)
 {
-    Record("in 0x%lX", port, 0);
-    return 0x5A;
+    fake.Record("in " + Hex(port));
+    return fake.register_value;
 }
 
 void Fake_Out(Port port, Byte value)
 {
-    Record("out 0x%lX 0x%02lX", port, value);
+    fake.Record("out " + Hex(port) + " " + Hex(value));
 }
 
-const Port_Backend FAKE_PORTS = {Fake_Permit, Fake_In, Fake_Out};
+int Fake_Open(const char *path)
+{
+    const auto refused = fake.refused_files.find(path);
+    if (refused != fake.refused_files.end())
+        errno = refused->second;
+    const int fd = refused == fake.refused_files.end() ? open(path, O_RDWR | O_CLOEXEC) : -1;
+    fake.Record(std::string("open ") + path + (fd < 0 ? " refused" : ""));
+    return fd;
+}
 
-using Calls = std::vector<std::string>;
+int Fake_Close(int fd)
+{
+    fake.Record("close");
+    return close(fd);
+}
 
-const Calls GRANT = {"permit 0x70 2 1", "permit 0xED1 31 1"};
+ssize_t Fake_Read_At(int fd, Byte *byte, off_t offset)
+{
+    if (fake.read_error) {
+        errno = fake.read_error;
+        return -1;
+    }
+    return pread(fd, byte, 1, offset);
+}
+
+ssize_t Fake_Write_At(int fd, Byte byte, off_t offset)
+{
+    return pwrite(fd, &byte, 1, offset);
+}
+
+const Port_Backend FAKE_PORTS = {Fake_Permit, Fake_In, Fake_Out, nullptr, Fake_Open, Fake_Close, Fake_Read_At, Fake_Write_At};
+
+const std::string REGISTER_GRANT = "permit 0xED1 31 1";
+const std::string CMOS_PORT_GRANT = "permit 0x70 2 1";
+const std::string PROBE = "in 0xED1"; // the first register that answers ends the check
 
 class HwDriverTest : public ::testing::Test {
 protected:
+    // A backend whose CMOS interfaces are `files` in this order; by default
+    // one temporary file of the interface's size, all bytes 0x00.
+    Port_Backend Backend(std::vector<std::string> files)
+    {
+        fake.cmos_files = std::move(files);
+        fake.cmos_list.clear();
+        for (const std::string &file : fake.cmos_files)
+            fake.cmos_list.push_back(file.c_str());
+        fake.cmos_list.push_back(nullptr);
+        Port_Backend backend = FAKE_PORTS;
+        backend.cmos_files = fake.cmos_list.data();
+        return backend;
+    }
+
     void SetUp() override
     {
-        calls.clear();
-        refused_first = 0;
+        std::lock_guard<std::mutex> lock(fake.mutex);
+        fake.calls.clear();
+        fake.refused_ranges.clear();
+        fake.refused_files.clear();
+        fake.read_error = 0;
+        fake.register_value = 0x5A;
+        std::ofstream(cmos_file, std::ios::binary) << std::string(CMOS_END - CMOS_FIRST_BYTE, '\0');
+        // The interface's usual place holds nothing here; the next one does.
+        kernel = Backend({missing_file, cmos_file});
+    }
+
+    void TearDown() override { std::filesystem::remove(cmos_file); }
+
+    Byte Cmos_Byte(unsigned index)
+    {
+        std::ifstream in(cmos_file, std::ios::binary);
+        in.seekg(index - CMOS_FIRST_BYTE);
+        return static_cast<Byte>(in.get());
     }
 
     static bool Touched_A_Port()
     {
-        for (const std::string &call : calls)
-            if (call.rfind("permit", 0) != 0)
+        for (const std::string &call : fake.calls)
+            if (call.rfind("in ", 0) == 0 || call.rfind("out ", 0) == 0)
                 return true;
         return false;
     }
+
+    // Every grant given was given back, every file opened was closed.
+    static void Expect_Holds_Nothing()
+    {
+        int ranges = 0, files = 0;
+        for (const std::string &call : fake.calls) {
+            const bool refused = call.size() > 8 && call.compare(call.size() - 8, 8, " refused") == 0;
+            if (call.rfind("permit", 0) == 0 && !refused)
+                ranges += call.back() == '1' ? 1 : -1;
+            if ((call.rfind("open ", 0) == 0 && !refused) || call == "close")
+                files += call == "close" ? -1 : 1;
+        }
+        EXPECT_EQ(ranges, 0) << ::testing::PrintToString(fake.calls);
+        EXPECT_EQ(files, 0) << ::testing::PrintToString(fake.calls);
+    }
+
+    const std::string cmos_file =
+        (std::filesystem::temp_directory_path() / ("hw_driver_cmos." + std::to_string(getpid()))).string();
+    const std::string missing_file = cmos_file + ".missing";
+    Port_Backend kernel{}; // valid until the next call of Backend
 };
 
 // The real driver file, loaded as the library loads it.
@@ -90,86 +201,217 @@ struct Real_Driver {
 
 } // namespace
 
-TEST_F(HwDriverTest, OpenAsksForExactlyTheBoardsPortsOnce)
+TEST_F(HwDriverTest, WithTheKernelsInterfaceAsksForTheRegisterBlockOnly)
 {
-    Port_Access ports(FAKE_PORTS);
+    Port_Access ports(kernel);
     EXPECT_TRUE(ports.Open());
     EXPECT_TRUE(ports.Open());
-    EXPECT_EQ(calls, GRANT);
+    EXPECT_EQ(fake.calls, (Calls{REGISTER_GRANT, "open " + missing_file + " refused", "open " + cmos_file, PROBE}));
+    EXPECT_EQ(ports.Fault(), nullptr);
+    EXPECT_EQ(std::string(ports.CMOS_Route()), "CMOS through the kernel's interface " + cmos_file);
 }
 
-TEST_F(HwDriverTest, RefusedRequestHoldsNothingAndTouchesNoPort)
+TEST_F(HwDriverTest, WithoutAnInterfaceFallsBackToTheCmosPortsAndSaysSo)
 {
-    for (unsigned long refused : {0xED1ul, 0x70ul}) {
-        calls.clear();
-        refused_first = refused;
-        Port_Access ports(FAKE_PORTS);
-        EXPECT_FALSE(ports.Open());
-        const Calls expected = refused == 0x70 ? Calls{"permit 0x70 2 1"}
-                                               : Calls{"permit 0x70 2 1", "permit 0xED1 31 1", "permit 0x70 2 0"};
-        EXPECT_EQ(calls, expected);
-        EXPECT_EQ(ports.Read(REG_GPO), 0xFF);
-        ports.Write(REG_GPO, 0x01);
-        EXPECT_FALSE(Touched_A_Port());
+    Port_Access ports(Backend({missing_file}));
+    EXPECT_TRUE(ports.Open());
+    EXPECT_EQ(fake.calls, (Calls{REGISTER_GRANT, "open " + missing_file + " refused", CMOS_PORT_GRANT, PROBE}));
+    EXPECT_EQ(ports.Fault(), nullptr);
+    EXPECT_NE(std::string(ports.CMOS_Route()).find("through ports 0x70-0x71, unguarded"), std::string::npos);
+}
+
+TEST_F(HwDriverTest, CmosBytesGoThroughTheInterfaceAtIndexLessFourteen)
+{
+    Port_Access ports(kernel);
+    ASSERT_TRUE(ports.Open());
+    fake.calls.clear();
+    for (Byte index : {Byte{0x0E}, CMOS_WAKE, CMOS_DELAY, CMOS_VOLTAGE, CMOS_RTC_HOUR, CMOS_RTC_MINUTE, Byte{0x7F}}) {
+        ports.Write(CMOS_INDEX_PORT, 0x1200 | index); // upper byte: no meaning
+        ports.Write(CMOS_DATA_PORT, 0xAB00 | static_cast<Byte>(index ^ 0xC3));
+        EXPECT_EQ(Cmos_Byte(index), index ^ 0xC3) << Hex(index);
+        ports.Write(CMOS_INDEX_PORT, index);
+        EXPECT_EQ(ports.Read(CMOS_DATA_PORT), index ^ 0xC3) << Hex(index);
     }
+    // The index stays selected: a read-modify-write needs no second index.
+    ports.Write(CMOS_INDEX_PORT, CMOS_DELAY);
+    ports.Write(CMOS_DATA_PORT, 0x81);
+    EXPECT_EQ(ports.Read(CMOS_DATA_PORT), 0x81);
+    EXPECT_FALSE(Touched_A_Port()) << ::testing::PrintToString(fake.calls);
+    EXPECT_EQ(ports.Fault(), nullptr);
+}
+
+TEST_F(HwDriverTest, ClockRegistersAndIndicesFromEightyAreRefused)
+{
+    Port_Access ports(kernel);
+    ASSERT_TRUE(ports.Open());
+    fake.calls.clear();
+    const std::string before = [&] {
+        std::ifstream in(cmos_file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_EQ(ports.Read(CMOS_DATA_PORT), 0xFF) << "no index written yet";
+    for (unsigned index : {0x00u, 0x0Au, 0x0Bu, 0x0Cu, 0x0Du, 0x80u, 0xC6u, 0xFFu}) {
+        ports.Write(CMOS_INDEX_PORT, index);
+        ports.Write(CMOS_DATA_PORT, 0x00);
+        EXPECT_EQ(ports.Read(CMOS_DATA_PORT), 0xFF) << Hex(index);
+    }
+    std::ifstream in(cmos_file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    EXPECT_FALSE(Touched_A_Port());
 }
 
 TEST_F(HwDriverTest, ReachesOnlyTheBoardsPorts)
 {
-    Port_Access ports(FAKE_PORTS);
+    Port_Access ports(Backend({missing_file}));
     ASSERT_TRUE(ports.Open());
     for (unsigned short port : {0x70, 0x71, 0xED1, 0xED3, 0xEE9, 0xEEF}) {
-        calls.clear();
-        EXPECT_EQ(ports.Read(port), 0x5A) << std::hex << port;
-        ports.Write(port, 0x01);
-        char in[32], out[32];
-        std::snprintf(in, sizeof in, "in 0x%X", port);
-        std::snprintf(out, sizeof out, "out 0x%X 0x01", port);
-        EXPECT_EQ(calls, (Calls{in, out}));
+        fake.calls.clear();
+        EXPECT_EQ(ports.Read(port), 0x5A) << Hex(port);
+        ports.Write(port, 0xAB01);
+        EXPECT_EQ(fake.calls, (Calls{"in " + Hex(port), "out " + Hex(port) + " 0x1"}));
     }
-    calls.clear();
+    fake.calls.clear();
     for (unsigned short port : {0x0, 0x6F, 0x72, 0x80, 0xCF8, 0xED0, 0xEF0, 0xFFFF}) {
-        EXPECT_EQ(ports.Read(port), 0xFF) << std::hex << port;
+        EXPECT_EQ(ports.Read(port), 0xFF) << Hex(port);
         ports.Write(port, 0x01);
     }
-    EXPECT_EQ(calls, Calls{});
+    EXPECT_EQ(fake.calls, Calls{});
 }
 
-TEST_F(HwDriverTest, EachAccessIsOneByteInTheOrderAsked)
+struct Refusal {
+    const char *what;
+    std::function<void(const std::string &cmos_file)> arrange;
+    const char *fault; // the start of what Port_Driver_Fault says
+    bool asks_for_cmos_ports = false;
+};
+
+TEST_F(HwDriverTest, EachRefusalHoldsNothingAndSaysItsOwnCause)
 {
-    Port_Access ports(FAKE_PORTS);
-    ports.Write(CMOS_INDEX_PORT, 0x1248); // upper byte: no meaning, never sent
-    EXPECT_EQ(ports.Read(CMOS_DATA_PORT), 0x5A);
-    ports.Write(CMOS_INDEX_PORT, 0x48);
-    ports.Write(CMOS_DATA_PORT, 0xAB5B);
-    Calls expected = GRANT;
-    expected.insert(expected.end(), {"out 0x70 0x48", "in 0x71", "out 0x70 0x48", "out 0x71 0x5B"});
-    EXPECT_EQ(calls, expected);
+    const Refusal refusals[] = {
+        {"kernel without port I/O", [](const std::string &) { fake.refused_ranges[0xED1] = ENOSYS; },
+         "this kernel offers no port I/O (ioperm: Function not implemented)"},
+        {"no privilege", [](const std::string &) { fake.refused_ranges[0xED1] = EPERM; },
+         "no access to the I/O ports (ioperm: Operation not permitted); run as root or give the program "
+         "CAP_SYS_RAWIO"},
+        {"no CMOS interface and no privilege for its ports",
+         [](const std::string &file) {
+             fake.refused_files[file] = ENOENT;
+             fake.refused_ranges[0x70] = EPERM;
+         },
+         "no access to the I/O ports (ioperm: Operation not permitted)", true},
+        {"no access to the CMOS interface", [](const std::string &file) { fake.refused_files[file] = EACCES; },
+         "no access to the kernel's CMOS interface "},
+        {"CMOS interface held by another writer", [](const std::string &file) { fake.refused_files[file] = EBUSY; },
+         "the kernel's CMOS interface "},
+        {"CMOS interface that fails", [](const std::string &) { fake.read_error = EIO; },
+         "the kernel's CMOS interface "},
+        {"no board", [](const std::string &) { fake.register_value = 0xFF; },
+         "no board answers at ports 0xED1-0xEEF (every register reads 0xFF)"},
+    };
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        SetUp();
+        refusal.arrange(cmos_file);
+        Port_Access ports(kernel);
+        EXPECT_FALSE(ports.Open());
+        ASSERT_NE(ports.Fault(), nullptr);
+        EXPECT_EQ(std::string(ports.Fault()).rfind(refusal.fault, 0), 0u) << ports.Fault();
+        EXPECT_EQ(std::strchr(ports.Fault(), '\n'), nullptr);
+        Expect_Holds_Nothing();
+        // A refused interface is never bypassed through the ports.
+        EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), CMOS_PORT_GRANT + " refused"),
+                  refusal.asks_for_cmos_ports ? 1 : 0);
+        EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), CMOS_PORT_GRANT), 0);
+
+        // Each access tries to bind again, and none gets through.
+        fake.calls.clear();
+        EXPECT_EQ(ports.Read(CMOS_DATA_PORT), 0xFF);
+        ports.Write(REG_GPO, 0x01);
+        ports.Write(CMOS_INDEX_PORT, CMOS_DELAY);
+        ports.Write(CMOS_DATA_PORT, 0x01);
+        EXPECT_EQ(Cmos_Byte(CMOS_DELAY), 0x00);
+        for (const std::string &call : fake.calls)
+            EXPECT_NE(call.rfind("out ", 0), 0u) << call;
+        Expect_Holds_Nothing();
+    }
+}
+
+TEST_F(HwDriverTest, ARefusedInterfaceGivesWayToTheNextOne)
+{
+    const std::string second = cmos_file + ".second";
+    std::ofstream(second, std::ios::binary) << std::string(CMOS_END - CMOS_FIRST_BYTE, '\0');
+    fake.refused_files[cmos_file] = EACCES;
+    Port_Access ports(Backend({cmos_file, second}));
+    EXPECT_TRUE(ports.Open());
+    EXPECT_EQ(ports.Fault(), nullptr);
+    EXPECT_EQ(std::string(ports.CMOS_Route()), "CMOS through the kernel's interface " + second);
+    ports.Close();
+    std::filesystem::remove(second);
+}
+
+TEST_F(HwDriverTest, CloseGivesBackTheGrantAndTheInterfaceAndOpenAsksAgain)
+{
+    for (bool with_interface : {true, false}) {
+        SCOPED_TRACE(with_interface ? "kernel interface" : "CMOS ports");
+        SetUp();
+        Port_Access ports(with_interface ? kernel : Backend({missing_file}));
+        ASSERT_TRUE(ports.Open());
+        ports.Close();
+        Expect_Holds_Nothing();
+        fake.calls.clear();
+        ASSERT_TRUE(ports.Open());
+        EXPECT_EQ(fake.calls.front(), REGISTER_GRANT);
+        ports.Write(CMOS_INDEX_PORT, CMOS_VOLTAGE);
+        ports.Write(CMOS_DATA_PORT, 0x03);
+        EXPECT_EQ(with_interface ? Cmos_Byte(CMOS_VOLTAGE) : 0x03, 0x03);
+    }
 }
 
 TEST_F(HwDriverTest, EachThreadAsksForItsOwnPorts)
 {
     // The kernel grants port access per thread: a thread that did not ask
     // would fault at its first port instruction.
-    Port_Access ports(FAKE_PORTS);
-    ASSERT_TRUE(ports.Open());
-    std::thread([&] { ports.Read(REG_GPI); }).join();
-    Calls expected = GRANT;
-    expected.insert(expected.end(), GRANT.begin(), GRANT.end());
-    expected.push_back("in 0xED1");
-    EXPECT_EQ(calls, expected);
+    for (bool with_interface : {true, false}) {
+        SetUp();
+        Port_Access ports(with_interface ? kernel : Backend({missing_file}));
+        ASSERT_TRUE(ports.Open());
+        fake.calls.clear();
+        std::thread([&] { ports.Read(REG_GPI); }).join();
+        const Calls expected = with_interface ? Calls{REGISTER_GRANT, "in 0xED1"}
+                                              : Calls{REGISTER_GRANT, CMOS_PORT_GRANT, "in 0xED1"};
+        EXPECT_EQ(fake.calls, expected);
+    }
 }
 
-TEST(HwDriverOnThisMachine, IsClosedWithoutPortAccessAndRefusesAccesses)
+TEST_F(HwDriverTest, ALostCmosAccessIsToldAndReadsAsFF)
+{
+    Port_Access ports(kernel);
+    ASSERT_TRUE(ports.Open());
+    fake.read_error = EIO;
+    ports.Write(CMOS_INDEX_PORT, CMOS_VOLTAGE);
+    EXPECT_EQ(ports.Read(CMOS_DATA_PORT), 0xFF);
+    ASSERT_NE(ports.Fault(), nullptr);
+    EXPECT_EQ(std::string(ports.Fault()), "lost CMOS byte 0x48 at the kernel's CMOS interface " + cmos_file +
+                                              " (pread: Input/output error)");
+}
+
+TEST(HwDriverOnThisMachine, IsClosedWithoutPortAccessAndSaysWhy)
 {
     Real_Driver driver;
     ASSERT_NE(driver.handle, nullptr) << dlerror();
     const auto is_open = driver.Find<IsInpOutDriverOpen_Entry>("IsInpOutDriverOpen");
     const auto inp32 = driver.Find<Inp32_Entry>("Inp32");
     const auto out32 = driver.Find<Out32_Entry>("Out32");
-    ASSERT_TRUE(is_open && inp32 && out32 && driver.Find<IsXP64Bit_Entry>("IsXP64Bit"));
+    const auto fault = driver.Find<Port_Driver_Fault_Entry>("Port_Driver_Fault");
+    ASSERT_TRUE(is_open && inp32 && out32 && fault && driver.Find<IsXP64Bit_Entry>("IsXP64Bit"));
+    ASSERT_TRUE(driver.Find<Port_Driver_CMOS_Route_Entry>("Port_Driver_CMOS_Route"));
     if (is_open() != 0)
         GTEST_SKIP() << "this machine grants port access; tests touch no real port";
+    ASSERT_NE(fault(), nullptr);
+    const std::string why = fault();
+    EXPECT_TRUE(why.rfind("no access to the I/O ports (ioperm: ", 0) == 0 ||
+                why.rfind("this kernel offers no port I/O", 0) == 0)
+        << why;
     EXPECT_EQ(inp32(REG_GPO), 0xFF);
     EXPECT_EQ(inp32(0x80), 0xFF);
     out32(REG_GPO, 0x01);

@@ -28,6 +28,15 @@ std::string Library_Folder()
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// The file the loader took the driver from.
+std::string Path_Of(void *driver)
+{
+    link_map *map = nullptr;
+    if (dlinfo(driver, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
+        return map->l_name;
+    return DRIVER_FILE;
+}
+
 // What the driver says went wrong, or "" when it says nothing (all is well,
 // or a driver without Port_Driver_Fault).
 std::string Fault_Of(void *driver)
@@ -48,10 +57,7 @@ std::string Why_Unreachable()
                " not found; the library looks for it in LD_LIBRARY_PATH, in " + Library_Folder() +
                " and in the system library folders";
     }
-    std::string path = DRIVER_FILE;
-    link_map *map = nullptr;
-    if (dlinfo(driver, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
-        path = map->l_name;
+    const std::string path = Path_Of(driver);
     std::string message;
     for (const char *entry : {"Out32", "Inp32", "IsInpOutDriverOpen"}) {
         if (!dlsym(driver, entry)) {
@@ -91,6 +97,21 @@ void Check_Driver_Fault()
     const std::string fault = Driver_Fault();
     if (!fault.empty())
         throw Board_Error("the board stopped answering: port driver: " + fault);
+}
+
+std::string Driver_Description()
+{
+    // Loading the driver makes no port access; only a bind would.
+    void *driver = dlopen(DRIVER_FILE, RTLD_LAZY | RTLD_LOCAL);
+    if (!driver)
+        return "";
+    std::string description = "port driver " + Path_Of(driver);
+    const auto route =
+        reinterpret_cast<Port_Driver_CMOS_Route_Entry>(dlsym(driver, "Port_Driver_CMOS_Route"));
+    if (const char *text = route ? route() : nullptr)
+        description += std::string(": ") + text;
+    dlclose(driver);
+    return description;
 }
 
 void Connect()

@@ -45,6 +45,10 @@ std::string Driver_Fault();
 // whose reads must be right asks after them.
 void Check_Driver_Fault();
 
+// The driver the library would load, and how it reaches the CMOS bytes when
+// it says so; "" when no driver is found.
+std::string Driver_Description();
+
 // A read's result, or Board_Error for the library's -1.
 int Checked(int result, const std::string &what);
 // A setter's status: 1, or Board_Error for 0. Valid only for arguments that

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "QDX5100_IO.h"
+#include "board.h"
 #include "errors.h"
 
 namespace qdx::tool {
@@ -298,6 +299,9 @@ void Print_Version(std::FILE *out)
     int minor = 0;
     Get_DLL_Version(&major, &minor);
     std::fprintf(out, "%s %s\nQDX5100_IO library %d.%d\n", PROGRAM, QDX_TOOL_VERSION, major, minor);
+    const std::string driver = Driver_Description();
+    if (!driver.empty())
+        std::fprintf(out, "%s\n", driver.c_str());
 }
 
 } // namespace qdx::tool

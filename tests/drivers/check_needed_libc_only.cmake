@@ -1,0 +1,16 @@
+# Fails unless the shared object FILE names libc as its only needed library,
+# as `READELF -d` lists them.
+execute_process(COMMAND ${READELF} -d ${FILE} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${READELF} -d ${FILE} failed")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[([^]\n]*)\\]" lines "${dynamic}")
+set(needed)
+foreach(line IN LISTS lines)
+    string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" name "${line}")
+    list(APPEND needed ${name})
+endforeach()
+if(NOT needed STREQUAL "libc.so.6")
+    message(FATAL_ERROR "${FILE} needs: ${needed}; expected libc.so.6 alone")
+endif()
+message(STATUS "${FILE} needs libc.so.6 alone")
