@@ -339,6 +339,15 @@ void Dialog::showEvent(QShowEvent *event)
     FitToScreen();
 }
 
+// A window manager may report the frame only some time after the window
+// was shown; the window moves when it does.
+void Dialog::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+    if (isVisible() && FrameMargins() != m_fittedFrame)
+        FitToScreen();
+}
+
 // The template's size where the screen has room for it; else the room the
 // screen has, with a scroll bar for each direction that does not fit.
 void Dialog::FitToScreen()
@@ -351,6 +360,7 @@ void Dialog::FitToScreen()
     }
     const QRect available = screen->availableGeometry();
     const QMargins frame = FrameMargins();
+    m_fittedFrame = frame;
     const QSize room = available.size().shrunkBy(frame);
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollArea);
     bool across = false;
@@ -374,18 +384,14 @@ void Dialog::FitToScreen()
     }
 }
 
-// The frame the window manager draws around the window: known once the
-// window is shown; before that, a title bar and a thin border are assumed.
+// The frame the window manager draws around the window: as it reports it
+// once the window is shown (none without a window manager); before that, a
+// title bar and a thin border are assumed.
 QMargins Dialog::FrameMargins() const
 {
-    if (isVisible() && frameGeometry() != geometry())
-        return QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                        frameGeometry().right() - geometry().right(),
-                        frameGeometry().bottom() - geometry().bottom());
-    if (const QWindow *window = windowHandle()) {
-        const QMargins margins = window->frameMargins();
-        if (!margins.isNull())
-            return margins;
+    if (isVisible()) {
+        if (const QWindow *window = windowHandle())
+            return window->frameMargins();
     }
     const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
     const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);

@@ -112,6 +112,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     QWidget *CreateControl(const ControlTemplate &control);
@@ -127,6 +128,7 @@ private:
     DialogUnits m_units;
     QScrollArea *m_scrollArea = nullptr;
     QWidget *m_page = nullptr; // the controls' parent, of the template's size
+    QMargins m_fittedFrame;    // the window frame the last fit allowed for
     QList<QWidget *> m_controls;
     QHash<int, QWidget *> m_controlsById;
     QHash<int, std::function<void()>> m_clickHandlers;
