@@ -1,6 +1,7 @@
 // The dialog layer: the list contract, dialog units, and how a dialog built
 // from a template answers keys, clicks and message boxes.
 #include <iterator>
+#include <memory>
 
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -202,17 +203,17 @@ void TestUiLayer::tapPressesButtonAndOpensList()
     list->insertText(-1, "Enable");
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    QPointingDevice *screen = QTest::createTouchDevice();
+    const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
 
     QWidget *button = dialog.GetDlgItem(SECOND_BUTTON);
-    QTest::touchEvent(&dialog, screen).press(0, button->mapTo(&dialog, button->rect().center()));
-    QTest::touchEvent(&dialog, screen).release(0, button->mapTo(&dialog, button->rect().center()));
+    QTest::touchEvent(&dialog, screen.get()).press(0, button->mapTo(&dialog, button->rect().center()));
+    QTest::touchEvent(&dialog, screen.get()).release(0, button->mapTo(&dialog, button->rect().center()));
     QCOMPARE(dialog.secondClicks, 1);
 
     // The arrow at the list's right end.
     const QPoint arrow = list->mapTo(&dialog, QPoint(list->width() - 4, list->height() / 2));
-    QTest::touchEvent(&dialog, screen).press(0, arrow);
-    QTest::touchEvent(&dialog, screen).release(0, arrow);
+    QTest::touchEvent(&dialog, screen.get()).press(0, arrow);
+    QTest::touchEvent(&dialog, screen.get()).release(0, arrow);
     QTRY_VERIFY(list->view()->isVisible());
     list->hidePopup();
 }

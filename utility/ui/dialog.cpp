@@ -73,12 +73,16 @@ Dialog::Dialog(const DialogTemplate &dialogTemplate, QWidget *parent)
     m_scrollArea->setWidget(m_page);
     // A finger's swipe scrolls with momentum; a tap still reaches the control.
     QScroller::grabGesture(m_scrollArea->viewport(), QScroller::TouchGesture);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { ScrollToFocus(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget *, QWidget *now) { ScrollToFocus(now); });
 }
 
 Dialog::~Dialog()
 {
     DestroyWindow();
+    // The controls drop the focus as they go, after this object has ceased
+    // to be a Dialog.
+    disconnect(m_focusWatch);
 }
 
 int Dialog::DoModal()
@@ -332,10 +336,10 @@ void Dialog::resizeEvent(QResizeEvent *event)
 void Dialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    // Now the window is on its screen and its frame is known.
-    if (QWindow *window = windowHandle()) {
+    // Only now is the window on the screen it opens on, which need not be
+    // the one it was created for; it fits again when moved to another.
+    if (QWindow *window = windowHandle())
         connect(window, &QWindow::screenChanged, this, &Dialog::FitToScreen, Qt::UniqueConnection);
-    }
     FitToScreen();
 }
 

@@ -129,6 +129,7 @@ private:
     QScrollArea *m_scrollArea = nullptr;
     QWidget *m_page = nullptr; // the controls' parent, of the template's size
     QMargins m_fittedFrame;    // the window frame the last fit allowed for
+    QMetaObject::Connection m_focusWatch;
     QList<QWidget *> m_controls;
     QHash<int, QWidget *> m_controlsById;
     QHash<int, std::function<void()>> m_clickHandlers;
