@@ -1,10 +1,13 @@
 // The main window on the recording test driver: its frame and layout, what
 // it shows when it opens, the About box, and the release of the library.
+#include <memory>
+
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -76,6 +79,7 @@ private slots:
     void tabOrderIsTemplateOrder();
     void fitsTheScreen_data();
     void fitsTheScreen();
+    void swipeScrollsOnAPanel();
 
     void inputVoltageByMode_data();
     void inputVoltageByMode();
@@ -334,6 +338,32 @@ void TestUtilityWindow::fitsTheScreen()
         QVERIFY2(InView(area, control), qPrintable(Describe(dialog, control)));
         QTest::keyClick(focus, Qt::Key_Tab);
     }
+}
+
+// A finger dragged from right to left over the window's background moves
+// the view with it.
+void TestUtilityWindow::swipeScrollsOnAPanel()
+{
+    OpenWindow window(ScreenNamed("panel-800x480"));
+    CQDX5100_IO_UtilityDlg &dialog = window.dialog();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const std::unique_ptr<QPointingDevice> finger(QTest::createTouchDevice());
+    const QScrollBar *across = dialog.clientArea()->horizontalScrollBar();
+    QCOMPARE(across->value(), 0);
+
+    // Below the WWAN MODULE group, at the right of the first view.
+    QWidget *page = dialog.clientArea()->widget();
+    const QPoint spot(dialog.dialogUnits().toPixelsX(430), dialog.dialogUnits().toPixelsY(260));
+    QVERIFY(!page->childAt(spot));
+    QPoint point = page->mapTo(&dialog, spot);
+    QTest::touchEvent(&dialog, finger.get()).press(0, point);
+    for (int step = 0; step < 20; ++step) {
+        QTest::qWait(10);
+        point.rx() -= 20;
+        QTest::touchEvent(&dialog, finger.get()).move(0, point);
+    }
+    QTest::touchEvent(&dialog, finger.get()).release(0, point);
+    QVERIFY(across->value() > 0);
 }
 
 void TestUtilityWindow::inputVoltageByMode_data()
