@@ -1,6 +1,8 @@
 #!/bin/sh
-# Makes docs/utility.png: the real utility on a simulated board, shown on a
-# virtual X display and captured from there.
+# Makes docs/utility.png and docs/utility-1024x600.png: the real utility on a
+# simulated board, shown on a virtual X display and captured from there, once
+# on a desktop-sized screen and once on a 1024 x 600 in-vehicle panel, where
+# the window fits the screen and scrolls its panels.
 #
 # Builds with the default preset, or in the build folder given as $1. Needs the
 # packages of scripts/install-deps.sh (Xvfb, xwininfo, ImageMagick's import).
@@ -27,21 +29,28 @@ sim="$build/drivers/sim/qdx5100-sim"
 "$sim" can-link on
 
 mkdir -p docs
-xvfb-run --auto-servernum --server-args="-screen 0 1600x900x24" sh -c '
-    LD_LIBRARY_PATH="$1/drivers/sim" "$1/utility/QDX5100_IO_Utility" &
-    utility=$!
-    # Wait for the window, then give it a moment to paint.
-    window=
-    for attempt in $(seq 1 50); do
-        window=$(xwininfo -name QDX5100_IO_Utility 2>/dev/null | sed -n "s/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p")
-        test -n "$window" && break
-        sleep 0.2
-    done
-    sleep 1
-    test -n "$window" && import -window "$window" "$2"
-    kill "$utility"
-    wait "$utility" 2>/dev/null || true
-    test -s "$2"
-' capture "$build" "$work/utility.png"
-cp "$work/utility.png" docs/utility.png
-echo "docs/utility.png"
+
+# capture <screen size> <picture>: the utility's window on a virtual screen.
+capture() {
+    xvfb-run --auto-servernum --server-args="-screen 0 ${1}x24" sh -c '
+        LD_LIBRARY_PATH="$1/drivers/sim" "$1/utility/QDX5100_IO_Utility" &
+        utility=$!
+        # Wait for the window, then give it a moment to paint.
+        window=
+        for attempt in $(seq 1 50); do
+            window=$(xwininfo -name QDX5100_IO_Utility 2>/dev/null | sed -n "s/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p")
+            test -n "$window" && break
+            sleep 0.2
+        done
+        sleep 1
+        test -n "$window" && import -window "$window" "$2"
+        kill "$utility"
+        wait "$utility" 2>/dev/null || true
+        test -s "$2"
+    ' capture "$build" "$work/$2"
+    cp "$work/$2" "docs/$2"
+    echo "docs/$2"
+}
+
+capture 1600x900 utility.png
+capture 1024x600 utility-1024x600.png

@@ -1,12 +1,16 @@
 // The dialog layer: the list contract, dialog units, and how a dialog built
 // from a template answers keys, clicks and message boxes.
 #include <iterator>
+#include <memory>
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -69,6 +73,9 @@ private slots:
     void listSelection_data();
     void listSelection();
     void listTypingClearsSelection();
+    void wheelTurnsOnlyTheFocusedList_data();
+    void wheelTurnsOnlyTheFocusedList();
+    void tapPressesButtonAndOpensList();
     void dialogUnitsMapEdges();
     void dialogKeys_data();
     void dialogKeys();
@@ -148,6 +155,67 @@ void TestUiLayer::listTypingClearsSelection()
     QTest::keyClick(list, Qt::Key_Up);
     QCOMPARE(list->selectedIndex(), 0);
     QCOMPARE(list->currentText(), QString("Disable"));
+}
+
+void TestUiLayer::wheelTurnsOnlyTheFocusedList_data()
+{
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<int>("selection"); // after one notch down from item 0
+
+    QTest::newRow("focus on a button") << FIRST_BUTTON << 0;
+    QTest::newRow("focus in an edit field") << EDIT << 0;
+    QTest::newRow("focus in the list") << LIST << 1;
+}
+
+void TestUiLayer::wheelTurnsOnlyTheFocusedList()
+{
+    QFETCH(int, focus);
+    QFETCH(int, selection);
+
+    TestDialog dialog;
+    dialog.Create();
+    auto *list = qobject_cast<ui::DropDownList *>(dialog.GetDlgItem(LIST));
+    for (const char *item : {"Disable", "Enable", "Auto"})
+        list->insertText(-1, item);
+    list->select(0);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.GetDlgItem(focus)->setFocus();
+
+    const QPoint centre = list->rect().center();
+    QWheelEvent notch(centre, list->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &notch);
+
+    QCOMPARE(list->selectedIndex(), selection);
+    // A wheel the list leaves alone goes on to scroll what lies behind it.
+    QCOMPARE(notch.isAccepted(), focus == LIST);
+}
+
+// A finger's tap, delivered as touch through the window: Qt turns it into a
+// click, also under the scroll area's swipe gesture.
+void TestUiLayer::tapPressesButtonAndOpensList()
+{
+    TestDialog dialog;
+    dialog.Create();
+    auto *list = qobject_cast<ui::DropDownList *>(dialog.GetDlgItem(LIST));
+    list->insertText(-1, "Disable");
+    list->insertText(-1, "Enable");
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+
+    QWidget *button = dialog.GetDlgItem(SECOND_BUTTON);
+    QTest::touchEvent(&dialog, screen.get()).press(0, button->mapTo(&dialog, button->rect().center()));
+    QTest::touchEvent(&dialog, screen.get()).release(0, button->mapTo(&dialog, button->rect().center()));
+    QCOMPARE(dialog.secondClicks, 1);
+
+    // The arrow at the list's right end.
+    const QPoint arrow = list->mapTo(&dialog, QPoint(list->width() - 4, list->height() / 2));
+    QTest::touchEvent(&dialog, screen.get()).press(0, arrow);
+    QTest::touchEvent(&dialog, screen.get()).release(0, arrow);
+    QTRY_VERIFY(list->view()->isVisible());
+    list->hidePopup();
 }
 
 void TestUiLayer::dialogUnitsMapEdges()

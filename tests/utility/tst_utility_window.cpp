@@ -1,11 +1,17 @@
 // The main window on the recording test driver: its frame and layout, what
 // it shows when it opens, the About box, and the release of the library.
+#include <memory>
+
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointingDevice>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +38,23 @@ QString Describe(const ui::Dialog &dialog, QWidget *control)
     return QString::number(controlId);
 }
 
+// Whether the scroll area shows as much of the control as its viewport can.
+bool InView(const QScrollArea *area, const QWidget *control)
+{
+    const QRect place(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+    const QRect shown = place & area->viewport()->rect();
+    return shown.size() == control->size().boundedTo(area->viewport()->size());
+}
+
+QScreen *ScreenNamed(const QString &name)
+{
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen->name() == name)
+            return screen;
+    }
+    return nullptr;
+}
+
 void ResetBoard(int voltageMode = 0)
 {
     Recording_Reset();
@@ -54,6 +77,9 @@ private slots:
     void groupsHoldTheirControls_data();
     void groupsHoldTheirControls();
     void tabOrderIsTemplateOrder();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
+    void swipeScrollsOnAPanel();
 
     void inputVoltageByMode_data();
     void inputVoltageByMode();
@@ -68,7 +94,8 @@ private slots:
 
     void aboutBox_data();
     void aboutBox();
-    void contextMenuOffersAbout();
+    void contextMenuOnBackgroundOnly_data();
+    void contextMenuOnBackgroundOnly();
     void libraryReleasedOnce_data();
     void libraryReleasedOnce();
     void programRunReleasesOnce();
@@ -120,7 +147,7 @@ void TestUtilityWindow::templateOrder_data()
     QTest::newRow("first") << 1 << "1000 \"Ignition Status\"";
     QTest::newRow("WDT time list") << 8 << "1032";
     QTest::newRow("centred label") << 15 << "label \"Bypass Car \n Battery Power\"";
-    QTest::newRow("label with CR") << 36 << "label \"OBDII Module \n\r Power Reset\"";
+    QTest::newRow("label with LF CR, drawn as one break") << 36 << "label \"OBDII Module \n Power Reset\"";
     QTest::newRow("GPO 1 list") << 46 << "1083";
     QTest::newRow("GPO 8 Set") << 61 << "1098 \"GPO 8 Set\"";
     QTest::newRow("GPI 2 field") << 62 << "1099";
@@ -188,8 +215,8 @@ void TestUtilityWindow::groupsHoldTheirControls_data()
                        "label \"User Hour\"", "label \"User Minute\"", "1069", "1071"};
     QTest::newRow("CAN Bus Setting") << "CAN Bus Setting"
         << QStringList{"label \"OBDII Module Reset\"", "1054", "1055 \"Set\"",
-                       "label \"OBDII Module \n\r Power Reset\"", "1056", "1057 \"Set\"",
-                       "label \"On Board CAN 2.0B \n\r   Data Link Status\"", "1058", "1059 \"Get\""};
+                       "label \"OBDII Module \n Power Reset\"", "1056", "1057 \"Set\"",
+                       "label \"On Board CAN 2.0B \n   Data Link Status\"", "1058", "1059 \"Get\""};
     QTest::newRow("Output Power") << "Output Power"
         << QStringList{"label \"External +12V\"", "1037", "1038 \"Set\"", "label \"Bypass Car \n Battery Power\"",
                        "1039", "1040 \"Set\""};
@@ -257,6 +284,86 @@ void TestUtilityWindow::tabOrderIsTemplateOrder()
     QCOMPARE(chain.size(), expected.size());
     chain.move(chain.size() - 1, 0);
     QCOMPARE(chain, expected);
+}
+
+void TestUtilityWindow::fitsTheScreen_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("fullSize");
+
+    QTest::newRow("desktop 1920 x 1080") << "desktop" << true;
+    QTest::newRow("panel 1024 x 600") << "panel-1024x600" << false;
+    QTest::newRow("panel 800 x 480") << "panel-800x480" << false;
+}
+
+// The window with its frame lies on the screen; every control can be
+// scrolled into view, and Tab brings each control it reaches into view.
+void TestUtilityWindow::fitsTheScreen()
+{
+    QFETCH(QString, screen);
+    QFETCH(bool, fullSize);
+
+    QScreen *target = ScreenNamed(screen);
+    QVERIFY2(target, "run with the screens of screens.json");
+    OpenWindow window(target);
+    CQDX5100_IO_UtilityDlg &dialog = window.dialog();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(dialog.screen(), target);
+    QVERIFY(target->availableGeometry().contains(dialog.frameGeometry()));
+
+    const ui::DialogUnits &units = dialog.dialogUnits();
+    const QSize full(units.toPixelsX(716), units.toPixelsY(310));
+    const QScrollArea *area = dialog.clientArea();
+    QCOMPARE(dialog.size() == full, fullSize);
+    QCOMPARE(area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible(), !fullSize);
+    QCOMPARE(area->widget()->size(), full);
+
+    // Each control, by moving the scroll bars to its top left corner.
+    QList<QWidget *> focusable;
+    for (QWidget *control : dialog.controls()) {
+        area->horizontalScrollBar()->setValue(control->x());
+        area->verticalScrollBar()->setValue(control->y());
+        QVERIFY2(InView(area, control), qPrintable(Describe(dialog, control)));
+        if ((control->focusPolicy() & Qt::TabFocus) && control->isEnabled())
+            focusable << control;
+    }
+
+    // From the first control to the last by Tab, each one in view in turn.
+    area->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
+    focusable.first()->setFocus(Qt::TabFocusReason);
+    for (QWidget *control : std::as_const(focusable)) {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus == control || control->isAncestorOf(focus), qPrintable(Describe(dialog, control)));
+        QVERIFY2(InView(area, control), qPrintable(Describe(dialog, control)));
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+}
+
+// A finger dragged from right to left over the window's background moves
+// the view with it.
+void TestUtilityWindow::swipeScrollsOnAPanel()
+{
+    OpenWindow window(ScreenNamed("panel-800x480"));
+    CQDX5100_IO_UtilityDlg &dialog = window.dialog();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const std::unique_ptr<QPointingDevice> finger(QTest::createTouchDevice());
+    const QScrollBar *across = dialog.clientArea()->horizontalScrollBar();
+    QCOMPARE(across->value(), 0);
+
+    // Below the WWAN MODULE group, at the right of the first view.
+    QWidget *page = dialog.clientArea()->widget();
+    const QPoint spot(dialog.dialogUnits().toPixelsX(430), dialog.dialogUnits().toPixelsY(260));
+    QVERIFY(!page->childAt(spot));
+    QPoint point = page->mapTo(&dialog, spot);
+    QTest::touchEvent(&dialog, finger.get()).press(0, point);
+    for (int step = 0; step < 20; ++step) {
+        QTest::qWait(10);
+        point.rx() -= 20;
+        QTest::touchEvent(&dialog, finger.get()).move(0, point);
+    }
+    QTest::touchEvent(&dialog, finger.get()).release(0, point);
+    QVERIFY(across->value() > 0);
 }
 
 void TestUtilityWindow::inputVoltageByMode_data()
@@ -503,18 +610,37 @@ void TestUtilityWindow::aboutBox()
     QVERIFY(!dialog.IsWindowDestroyed());
 }
 
-void TestUtilityWindow::contextMenuOffersAbout()
+void TestUtilityWindow::contextMenuOnBackgroundOnly_data()
 {
+    QTest::addColumn<QPoint>("spot"); // in dialog units
+    QTest::addColumn<QString>("under");
+    QTest::addColumn<bool>("menu");
+
+    QTest::newRow("between the Status and GPIO groups") << QPoint(75, 150) << "" << true;
+    QTest::newRow("in the GPIO group, below its controls") << QPoint(150, 299) << "" << true;
+    QTest::newRow("on button 1000") << QPoint(40, 30) << "1000 \"Ignition Status\"" << false;
+    QTest::newRow("on label WWAN") << QPoint(520, 160) << "label \"WWAN\"" << false;
+}
+
+// A right click as the window system delivers it; the About menu opens on
+// the background only.
+void TestUtilityWindow::contextMenuOnBackgroundOnly()
+{
+    QFETCH(QPoint, spot);
+    QFETCH(QString, under);
+    QFETCH(bool, menu);
+
     OpenWindow window;
     CQDX5100_IO_UtilityDlg &dialog = window.dialog();
-    // A spot of bare background between the Status and GPIO groups.
-    const QPoint background(dialog.dialogUnits().toPixelsX(75), dialog.dialogUnits().toPixelsY(150));
-    QVERIFY(dialog.childAt(background) == nullptr);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, background, dialog.mapToGlobal(background));
-    QApplication::sendEvent(&dialog, &event);
-    QMenu *menu = dialog.GetSystemMenu();
-    QTRY_VERIFY(menu->isVisible());
-    menu->close();
+    QWidget *page = dialog.clientArea()->widget();
+    const QPoint point(dialog.dialogUnits().toPixelsX(spot.x()), dialog.dialogUnits().toPixelsY(spot.y()));
+    QWidget *hit = page->childAt(point);
+    QCOMPARE(hit ? Describe(dialog, hit) : QString(), under);
+
+    QTest::mouseClick(dialog.windowHandle(), Qt::RightButton, {}, page->mapTo(&dialog, point));
+    QMenu *systemMenu = dialog.GetSystemMenu();
+    QCOMPARE(systemMenu->isVisible(), menu);
+    systemMenu->close();
 }
 
 void TestUtilityWindow::libraryReleasedOnce_data()

@@ -1,13 +1,21 @@
 #include "utility_harness.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
-OpenWindow::OpenWindow() : m_dialog(std::make_unique<CQDX5100_IO_UtilityDlg>())
+OpenWindow::OpenWindow(QScreen *screen) : m_dialog(std::make_unique<CQDX5100_IO_UtilityDlg>())
 {
+    // A dialog opens on the screen that has the mouse pointer.
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QCursor::setPos(screen->geometry().center());
+    m_dialog->setScreen(screen);
     m_dialog->Create();
     m_dialog->show();
     if (!QTest::qWaitForWindowExposed(m_dialog.get()))

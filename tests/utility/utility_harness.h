@@ -13,12 +13,14 @@
 #include "ui/drop_down_list.h"
 #include "ui/message_box.h"
 
-// The main window, created and shown as the program shows it; destroyed with
-// the object.
+class QScreen;
+
+// The main window, created and shown as the program shows it, on the given
+// screen (else on the primary one); destroyed with the object.
 class OpenWindow
 {
 public:
-    OpenWindow();
+    explicit OpenWindow(QScreen *screen = nullptr);
     ~OpenWindow();
 
     CQDX5100_IO_UtilityDlg &dialog() { return *m_dialog; }

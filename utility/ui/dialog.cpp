@@ -12,12 +12,21 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScroller>
+#include <QStyle>
+#include <QWindow>
 
 #include "drop_down_list.h"
 
 namespace ui {
 
 namespace {
+
+// Dialog units kept in view around the control that takes the focus: the
+// room between a group box and its controls.
+constexpr int FOCUS_MARGIN = 5;
 
 // The shell's dialog font: the desktop's general font at 8 points.
 QFont DialogFont()
@@ -32,6 +41,18 @@ bool IsEnter(const QKeyEvent *event)
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+// A caption as drawn: a line feed and a carriage return next to each other
+// make one line break, in either order.
+QString ShownCaption(const char *caption)
+{
+    if (!caption)
+        return QString();
+    QString text = QString::fromUtf8(caption);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    return text;
+}
+
 } // namespace
 
 Dialog::Dialog(const DialogTemplate &dialogTemplate, QWidget *parent)
@@ -43,11 +64,25 @@ Dialog::Dialog(const DialogTemplate &dialogTemplate, QWidget *parent)
         flags |= Qt::WindowMinimizeButtonHint;
     setWindowFlags(flags);
     setFont(DialogFont());
+
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    // Tab goes from control to control; the area itself takes no focus.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    m_page = new QWidget;
+    m_scrollArea->setWidget(m_page);
+    // A finger's swipe scrolls with momentum; a tap still reaches the control.
+    QScroller::grabGesture(m_scrollArea->viewport(), QScroller::TouchGesture);
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget *, QWidget *now) { ScrollToFocus(now); });
 }
 
 Dialog::~Dialog()
 {
     DestroyWindow();
+    // The controls drop the focus as they go, after this object has ceased
+    // to be a Dialog.
+    disconnect(m_focusWatch);
 }
 
 int Dialog::DoModal()
@@ -63,7 +98,8 @@ void Dialog::Create()
     if (m_created)
         return;
     setWindowTitle(QString::fromUtf8(m_template.caption));
-    setFixedSize(m_units.toPixelsX(m_template.width), m_units.toPixelsY(m_template.height));
+    m_page->resize(m_units.toPixelsX(m_template.width), m_units.toPixelsY(m_template.height));
+    FitToScreen();
 
     for (const ControlTemplate &control : m_template) {
         QWidget *widget = CreateControl(control);
@@ -107,11 +143,11 @@ QWidget *Dialog::CreateControl(const ControlTemplate &control)
 
 QWidget *Dialog::CreateWidget(const ControlTemplate &control)
 {
-    const QString caption = control.caption ? QString::fromUtf8(control.caption) : QString();
+    const QString caption = ShownCaption(control.caption);
     switch (control.kind) {
     case Kind::PushButton:
     case Kind::DefPushButton: {
-        auto *button = new QPushButton(caption, this);
+        auto *button = new QPushButton(caption, m_page);
         button->setAutoDefault(false);
         if (control.kind == Kind::DefPushButton) {
             button->setDefault(true);
@@ -123,32 +159,32 @@ QWidget *Dialog::CreateWidget(const ControlTemplate &control)
         return button;
     }
     case Kind::Edit: {
-        auto *edit = new QLineEdit(this);
+        auto *edit = new QLineEdit(m_page);
         edit->installEventFilter(this);
         return edit;
     }
     case Kind::List: {
-        auto *list = new DropDownList(this);
+        auto *list = new DropDownList(m_page);
         list->installEventFilter(this);
         list->lineEdit()->installEventFilter(this);
         return list;
     }
     case Kind::Label:
     case Kind::CentredLabel: {
-        auto *label = new QLabel(caption, this);
+        auto *label = new QLabel(caption, m_page);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setAlignment((control.kind == Kind::CentredLabel ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
         return label;
     }
     case Kind::GroupBox: {
-        auto *group = new QGroupBox(caption, this);
+        auto *group = new QGroupBox(caption, m_page);
         group->setAttribute(Qt::WA_TransparentForMouseEvents);
         group->setFocusPolicy(Qt::NoFocus);
         return group;
     }
     case Kind::Icon: {
-        auto *icon = new QLabel(this);
+        auto *icon = new QLabel(m_page);
         const QRect rect = m_units.toPixels(control.rect);
         icon->setPixmap(QIcon(caption).pixmap(rect.size()));
         icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -278,9 +314,108 @@ void Dialog::OnSysCommand(int command)
 
 void Dialog::contextMenuEvent(QContextMenuEvent *event)
 {
+    // Group boxes let the mouse through, so a click inside one but beside
+    // its controls is on the background too.
+    QWidget *hit = childAt(event->pos());
+    const bool background = !hit || hit == m_page || hit == m_scrollArea->viewport();
+    if (!background) {
+        event->ignore();
+        return;
+    }
     if (m_systemMenu && !m_systemMenu->isEmpty())
         m_systemMenu->popup(event->globalPos());
     event->accept();
+}
+
+void Dialog::resizeEvent(QResizeEvent *event)
+{
+    m_scrollArea->setGeometry(rect());
+    QDialog::resizeEvent(event);
+}
+
+void Dialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Only now is the window on the screen it opens on, which need not be
+    // the one it was created for; it fits again when moved to another.
+    if (QWindow *window = windowHandle())
+        connect(window, &QWindow::screenChanged, this, &Dialog::FitToScreen, Qt::UniqueConnection);
+    FitToScreen();
+}
+
+// A window manager may report the frame only some time after the window
+// was shown; the window moves when it does.
+void Dialog::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+    if (isVisible() && FrameMargins() != m_fittedFrame)
+        FitToScreen();
+}
+
+// The template's size where the screen has room for it; else the room the
+// screen has, with a scroll bar for each direction that does not fit.
+void Dialog::FitToScreen()
+{
+    const QSize full = m_page->size();
+    const QScreen *screen = this->screen();
+    if (!screen) {
+        setFixedSize(full);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = FrameMargins();
+    m_fittedFrame = frame;
+    const QSize room = available.size().shrunkBy(frame);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollArea);
+    bool across = false;
+    bool down = false;
+    // A scroll bar for one direction takes room from the other.
+    for (int pass = 0; pass < 2; ++pass) {
+        across = full.width() + (down ? bar : 0) > room.width();
+        down = full.height() + (across ? bar : 0) > room.height();
+    }
+    const QSize wanted(full.width() + (down ? bar : 0), full.height() + (across ? bar : 0));
+    setFixedSize(wanted.boundedTo(room));
+
+    // Keep the frame on the screen once the window is placed.
+    if (isVisible()) {
+        const QRect outer = frameGeometry();
+        QPoint corner = outer.topLeft();
+        corner.setX(std::max(available.left(), std::min(corner.x(), available.right() + 1 - outer.width())));
+        corner.setY(std::max(available.top(), std::min(corner.y(), available.bottom() + 1 - outer.height())));
+        if (corner != outer.topLeft())
+            move(corner);
+    }
+}
+
+// The frame the window manager draws around the window: as it reports it
+// once the window is shown (none without a window manager); before that, a
+// title bar and a thin border are assumed.
+QMargins Dialog::FrameMargins() const
+{
+    if (isVisible()) {
+        if (const QWindow *window = windowHandle())
+            return window->frameMargins();
+    }
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return QMargins(border, title + border, border, border);
+}
+
+void Dialog::ScrollToFocus(QWidget *focus)
+{
+    // The control is the page's child that holds the focus widget, such as
+    // the list around its text part.
+    QWidget *control = focus;
+    while (control && control->parentWidget() != m_page)
+        control = control->parentWidget();
+    if (!control)
+        return;
+    // The whole control, with a margin around it: an edit field on its own
+    // would show no more than its text cursor.
+    const QPoint centre = control->geometry().center();
+    m_scrollArea->ensureVisible(centre.x(), centre.y(), control->width() / 2 + m_units.toPixelsX(FOCUS_MARGIN),
+                                control->height() / 2 + m_units.toPixelsY(FOCUS_MARGIN));
 }
 
 void Dialog::MessageBox(const QString &text, const QString &caption, MessageIcon icon)

@@ -7,7 +7,12 @@
 // routed by button ID to the handlers registered with OnClicked(). Items
 // added to the system menu run OnSysCommand() with their command value; where
 // the window manager owns the title bar's menu, the same items open on a
-// right click on the dialog's background.
+// right click on the dialog's background (not on a control).
+//
+// The window has the template's fixed size wherever the screen has room for
+// it. On a smaller screen it shrinks to the screen's available area and its
+// controls scroll inside it, by scroll bars, touch (kinetic) and keyboard:
+// the control that takes the focus is scrolled into view.
 #ifndef QDX5100_UI_DIALOG_H
 #define QDX5100_UI_DIALOG_H
 
@@ -16,6 +21,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QMargins>
 
 #include "dialog_template.h"
 #include "dialog_units.h"
@@ -23,6 +29,7 @@
 
 class QMenu;
 class QPushButton;
+class QScrollArea;
 
 namespace ui {
 
@@ -63,6 +70,8 @@ public:
     const QList<QWidget *> &controls() const { return m_controls; }
     const DialogTemplate &dialogTemplate() const { return m_template; }
     const DialogUnits &dialogUnits() const { return m_units; }
+    // The area that holds the controls and scrolls them on a small screen.
+    QScrollArea *clientArea() const { return m_scrollArea; }
 
     // Items whose data() holds a command value run OnSysCommand() with it.
     QMenu *GetSystemMenu();
@@ -101,6 +110,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     QWidget *CreateControl(const ControlTemplate &control);
@@ -108,9 +120,16 @@ private:
     void OnCommand(int id);
     bool HandleKey(QObject *target, QKeyEvent *event);
     [[noreturn]] void ControlMissing(int id) const;
+    void FitToScreen();
+    QMargins FrameMargins() const;
+    void ScrollToFocus(QWidget *focus);
 
     const DialogTemplate &m_template;
     DialogUnits m_units;
+    QScrollArea *m_scrollArea = nullptr;
+    QWidget *m_page = nullptr; // the controls' parent, of the template's size
+    QMargins m_fittedFrame;    // the window frame the last fit allowed for
+    QMetaObject::Connection m_focusWatch;
     QList<QWidget *> m_controls;
     QHash<int, QWidget *> m_controlsById;
     QHash<int, std::function<void()>> m_clickHandlers;

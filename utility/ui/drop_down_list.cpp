@@ -1,6 +1,7 @@
 #include "drop_down_list.h"
 
 #include <QLineEdit>
+#include <QWheelEvent>
 
 namespace ui {
 
@@ -10,6 +11,8 @@ DropDownList::DropDownList(QWidget *parent) : QComboBox(parent)
     setInsertPolicy(QComboBox::NoInsert);
     // The text part completes nothing: what the user types stays as typed.
     setCompleter(nullptr);
+    // Tab and click give the focus; the wheel does not.
+    setFocusPolicy(Qt::StrongFocus);
 
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(this, &QComboBox::activated, this, [this] { m_typed = false; });
@@ -57,6 +60,14 @@ int DropDownList::select(int index)
 int DropDownList::selectedIndex() const
 {
     return m_typed ? -1 : currentIndex();
+}
+
+void DropDownList::wheelEvent(QWheelEvent *event)
+{
+    if (hasFocus())
+        QComboBox::wheelEvent(event);
+    else
+        event->ignore();
 }
 
 } // namespace ui

@@ -4,6 +4,10 @@
 // index is fixed by the code that filled the list. Typing into the text part
 // leaves the list without a selected item: selectedIndex() is then -1 until
 // an item is chosen again.
+//
+// The wheel turns a list's selection only while the list has the focus;
+// over any other list it scrolls what lies behind, so that no value changes
+// unnoticed before a "Set".
 #ifndef QDX5100_UI_DROP_DOWN_LIST_H
 #define QDX5100_UI_DROP_DOWN_LIST_H
 
@@ -29,6 +33,9 @@ public:
     // The selected item's index; -1 when none is selected, also after the
     // user typed into the text part.
     int selectedIndex() const;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     bool m_typed = false;
