@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -45,9 +46,13 @@ void Check_Still_Ours(unsigned char watchdog, const Keepalive &keepalive)
     if (code == keepalive.timeout_code)
         return;
     const auto &seconds = WATCHDOG_TIMEOUTS.seconds;
-    const std::string now = code < static_cast<int>(seconds.size())
-                                ? Format_Duration(seconds[code] * 1000LL)
-                                : "an unknown code " + std::to_string(code);
+    if (code >= static_cast<int>(seconds.size())) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", watchdog);
+        throw Board_Error(std::string("the watchdog register reads ") + byte +
+                          ", which holds no time-out: the board no longer answers as it should");
+    }
+    const std::string now = Format_Duration(seconds[code] * 1000LL);
     throw Board_Error("another process changed the watchdog time-out to " + now + " (the keep-alive set " +
                       Format_Duration(seconds[keepalive.timeout_code] * 1000LL) + ")");
 }
