@@ -11,6 +11,7 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
     build-essential cmake ninja-build pkg-config file dpkg-dev binutils \
+    libcap-dev systemd \
     libgtest-dev libgmock-dev libbenchmark-dev \
     qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev \
     xvfb xauth x11-utils imagemagick hyperfine \

@@ -16,7 +16,7 @@ const std::vector<Option_Spec> OPTIONS = {
      "restart the count this often; shorter than the time-out\n"
      "                             (default: half of it)"},
     {Option::Leave_Enabled, "leave-enabled", 'l', nullptr,
-     "on SIGTERM or SIGINT leave the watchdog running instead of stopping it"},
+     "on a stop signal, leave the watchdog running"},
     {Option::Source, "source", 's', "internal|external", "SIM card source"},
     {Option::Slot, "slot", 'n', "1|2", "SIM card slot (the external card needs slot 1)"},
     {Option::Time, "time", 't', "TIME", "delay time"},
@@ -140,9 +140,10 @@ const std::vector<Command> &Commands()
         {"wdt keepalive", "", 0, {O::Timeout, O::Interval, O::Leave_Enabled},
          "keep the watchdog running: --timeout TIME [--interval TIME]",
          "Sets the time-out, starts the watchdog and restarts its count every\n"
-         "interval until SIGTERM or SIGINT, then stops the watchdog and exits 0.\n"
-         "If the process dies any other way, the watchdog keeps running and resets\n"
-         "the board.",
+         "interval until SIGTERM, SIGINT or SIGHUP, then stops the watchdog and\n"
+         "exits 0. If the process dies any other way, the watchdog keeps running\n"
+         "and resets the board. When another process stops the watchdog or changes\n"
+         "its time-out, it says so and exits 1 within one interval.",
          Prepare_Wdt_Keepalive},
 
         {"delay power-on", "on|off", 1, {O::Time}, "power-on delay: on or off, with --time TIME",

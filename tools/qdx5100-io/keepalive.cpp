@@ -1,19 +1,28 @@
 // wdt keepalive: runs the watchdog for as long as this process lives.
 //
 // It sets the time-out, starts the watchdog and restarts its count at every
-// interval. SIGTERM or SIGINT end it cleanly: the watchdog is stopped, unless
-// --leave-enabled hands it on running (to a successor, or to let the board
-// reset if nothing takes over). Any other end of the process leaves the
-// watchdog running, which is the point of it.
+// interval. SIGTERM, SIGINT or SIGHUP end it cleanly: the watchdog is
+// stopped, unless --leave-enabled hands it on running (to a successor, or to
+// let the board reset if nothing takes over). Any other end of the process
+// leaves the watchdog running, which is the point of it.
+//
+// Every restart also reads back the watchdog's state. When another process
+// has stopped the watchdog or changed its time-out, this one is no longer
+// keeping the board alive as asked: it says so and exits 1, leaving the
+// watchdog as the other process left it, so that whoever runs it (the
+// service's restart) can start it afresh.
 #include <signal.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "board.h"
 #include "commands.h"
 #include "errors.h"
+#include "register_map.h"
 #include "values.h"
 
 namespace qdx::tool {
@@ -26,6 +35,27 @@ struct Keepalive {
     std::chrono::milliseconds interval;
     bool leave_enabled;
 };
+
+// Board_Error unless `watchdog`, the byte a restart of the count read, shows
+// the watchdog still running with the time-out this keep-alive set.
+void Check_Still_Ours(unsigned char watchdog, const Keepalive &keepalive)
+{
+    if (WDT_ENABLE.get(watchdog) == 0)
+        throw Board_Error("another process stopped the watchdog");
+    const int code = WDT_TIME_CODE.get(watchdog);
+    if (code == keepalive.timeout_code)
+        return;
+    const auto &seconds = WATCHDOG_TIMEOUTS.seconds;
+    if (code >= static_cast<int>(seconds.size())) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", watchdog);
+        throw Board_Error(std::string("the watchdog register reads ") + byte +
+                          ", which holds no time-out: the board no longer answers as it should");
+    }
+    const std::string now = Format_Duration(seconds[code] * 1000LL);
+    throw Board_Error("another process changed the watchdog time-out to " + now + " (the keep-alive set " +
+                      Format_Duration(seconds[keepalive.timeout_code] * 1000LL) + ")");
+}
 
 // Waits until `deadline` or a stop signal; true when a stop signal came.
 bool Wait_For_Stop(const sigset_t &stop_signals, Clock::time_point deadline)
@@ -53,15 +83,16 @@ void Run(const Keepalive &keepalive)
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGTERM);
     sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGHUP); // a closed terminal or SSH session
     sigprocmask(SIG_BLOCK, &stop_signals, nullptr);
 
     Checked_Set(WDT_Time_Setting(keepalive.timeout_code), "the watchdog time-out");
     Checked_Set(WDT_Switch(1), "the watchdog");
-    WDT_Clear_Timer();
+    Check_Still_Ours(WDT_Clear_Timer(), keepalive);
 
     auto next = Clock::now() + keepalive.interval;
     while (!Wait_For_Stop(stop_signals, next)) {
-        WDT_Clear_Timer();
+        Check_Still_Ours(WDT_Clear_Timer(), keepalive);
         next += keepalive.interval;
         // After a suspend, go on from now instead of catching up.
         if (next < Clock::now())

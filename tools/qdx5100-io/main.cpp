@@ -2,14 +2,37 @@
 // a service. Exit status: 0 done, 1 the board cannot be reached, 2 the
 // command line asks for something wrong; messages go to stderr.
 #include <cstdio>
+#include <string>
 
 #include "QDX5100_IO.h"
 #include "board.h"
 #include "command_line.h"
 #include "errors.h"
+#include "privilege.h"
 
 namespace qdx::tool {
 namespace {
+
+void Drop_Privilege()
+{
+    const std::string failure = Drop_Capabilities();
+    if (!failure.empty())
+        throw Board_Error("cannot give up its capabilities: " + failure);
+}
+
+// Binds the driver with whatever capability the program was started with,
+// then gives up every capability, whether the bind worked or not: the
+// command runs with the port grant alone.
+void Connect_Then_Drop()
+{
+    try {
+        Connect();
+    } catch (const Board_Error &) {
+        Drop_Privilege();
+        throw;
+    }
+    Drop_Privilege();
+}
 
 int Run(int argc, char **argv)
 {
@@ -25,7 +48,7 @@ int Run(int argc, char **argv)
 
     // Every argument is checked here, before the driver is even bound.
     const Action action = request.command->prepare(request.invocation);
-    Connect();
+    Connect_Then_Drop();
     Report report;
     action(report);
     Library_Release();
