@@ -11,24 +11,19 @@
 // keeping the board alive as asked: it says so and exits 1, leaving the
 // watchdog as the other process left it, so that whoever runs it (the
 // service's restart) can start it afresh.
-#include <signal.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 #include "board.h"
 #include "commands.h"
 #include "errors.h"
+#include "polling.h"
 #include "register_map.h"
 #include "values.h"
 
 namespace qdx::tool {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Keepalive {
     int timeout_code;
@@ -57,46 +52,20 @@ void Check_Still_Ours(unsigned char watchdog, const Keepalive &keepalive)
                       Format_Duration(seconds[keepalive.timeout_code] * 1000LL) + ")");
 }
 
-// Waits until `deadline` or a stop signal; true when a stop signal came.
-bool Wait_For_Stop(const sigset_t &stop_signals, Clock::time_point deadline)
-{
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        timespec wait{static_cast<time_t>(left.count() / 1000000000),
-                      static_cast<long>(left.count() % 1000000000)};
-        const int signal = sigtimedwait(&stop_signals, nullptr, &wait);
-        if (signal > 0)
-            return true;
-        if (errno == EAGAIN)
-            return false;
-        // EINTR: another signal's handler ran; keep waiting.
-    }
-}
-
 void Run(const Keepalive &keepalive)
 {
     // Held pending from here on, so a stop signal at any moment below is
     // taken by the wait instead of killing the process mid-way.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGHUP); // a closed terminal or SSH session
-    sigprocmask(SIG_BLOCK, &stop_signals, nullptr);
+    const Stop_Signals stop;
 
     Checked_Set(WDT_Time_Setting(keepalive.timeout_code), "the watchdog time-out");
     Checked_Set(WDT_Switch(1), "the watchdog");
     Check_Still_Ours(WDT_Clear_Timer(), keepalive);
 
     auto next = Clock::now() + keepalive.interval;
-    while (!Wait_For_Stop(stop_signals, next)) {
+    while (!stop.Wait_Until(next)) {
         Check_Still_Ours(WDT_Clear_Timer(), keepalive);
-        next += keepalive.interval;
-        // After a suspend, go on from now instead of catching up.
-        if (next < Clock::now())
-            next = Clock::now() + keepalive.interval;
+        next = Next_Poll(next, keepalive.interval);
     }
 
     if (!keepalive.leave_enabled)

@@ -16,6 +16,7 @@ Stop_Signals::Stop_Signals()
     sigemptyset(&set_);
     sigaddset(&set_, SIGTERM);
     sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGHUP); // a closed terminal or SSH session
     sigprocmask(SIG_BLOCK, &set_, nullptr);
 }
 

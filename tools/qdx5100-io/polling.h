@@ -1,7 +1,8 @@
-// What the polling commands (watch, the ignition guard) share: the poll
-// interval, a wait that a stop signal ends, and output flushed per line.
-// They hold SIGTERM and SIGINT pending and take them only while they wait,
-// so a stop never lands in the middle of a board access or of a line.
+// What the polling commands (watch, the ignition guard, the watchdog
+// keep-alive) share: the poll interval, a wait that a stop signal ends, and
+// output flushed per line. They hold SIGTERM, SIGINT and SIGHUP pending and
+// take them only while they wait, so a stop never lands in the middle of a
+// board access or of a line.
 #ifndef QDX5100_IO_TOOL_POLLING_H
 #define QDX5100_IO_TOOL_POLLING_H
 
@@ -17,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 class Stop_Signals {
 public:
-    // Blocks SIGTERM and SIGINT for the rest of the process.
+    // Blocks SIGTERM, SIGINT and SIGHUP for the rest of the process.
     Stop_Signals();
     // Waits until `deadline` or a stop signal; true when a stop signal came.
     bool Wait_Until(Clock::time_point deadline) const;
