@@ -37,6 +37,15 @@ std::string Fault_Of(void *driver)
     return fault ? fault : "";
 }
 
+// The file the loader took the driver from.
+std::string Driver_Path(void *driver)
+{
+    link_map *map = nullptr;
+    if (dlinfo(driver, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
+        return map->l_name;
+    return DRIVER_FILE;
+}
+
 // Why Library_Initial failed. The library keeps a driver it loaded but could
 // not use, so a driver that is still loaded now was found and then refused;
 // looking at it calls none of the entries the library uses.
@@ -48,10 +57,7 @@ std::string Why_Unreachable()
                " not found; the library looks for it in LD_LIBRARY_PATH, in " + Library_Folder() +
                " and in the system library folders";
     }
-    std::string path = DRIVER_FILE;
-    link_map *map = nullptr;
-    if (dlinfo(driver, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
-        path = map->l_name;
+    const std::string path = Driver_Path(driver);
     std::string message;
     for (const char *entry : {"Out32", "Inp32", "IsInpOutDriverOpen"}) {
         if (!dlsym(driver, entry)) {
@@ -84,6 +90,18 @@ std::string Driver_Fault()
     std::string fault = Fault_Of(driver);
     dlclose(driver);
     return fault;
+}
+
+void Check_Driver_Fault(const std::string &what)
+{
+    void *driver = dlopen(DRIVER_FILE, RTLD_LAZY | RTLD_NOLOAD);
+    if (!driver)
+        return;
+    const std::string fault = Fault_Of(driver);
+    const std::string path = Driver_Path(driver);
+    dlclose(driver);
+    if (!fault.empty())
+        throw Board_Error(what + " did not reach the board: port driver " + path + ": " + fault);
 }
 
 void Connect()

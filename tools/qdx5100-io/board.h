@@ -40,6 +40,12 @@ void Connect();
 // when it reports nothing.
 std::string Driver_Fault();
 
+// After calls of the library: throws Board_Error naming `what` and the
+// driver's fault when the driver reports one, as then an access of those
+// calls was lost (a write not stored, a read without a value) although the
+// library could not tell.
+void Check_Driver_Fault(const std::string &what);
+
 // A read's result, or Board_Error for the library's -1.
 int Checked(int result, const std::string &what);
 // A setter's status: 1, or Board_Error for 0. Valid only for arguments that

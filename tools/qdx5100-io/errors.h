@@ -1,4 +1,4 @@
-// The two ways a run of qdx5100-io fails, each with its exit status.
+// The ways a run of qdx5100-io fails, each with its exit status.
 #ifndef QDX5100_IO_TOOL_ERRORS_H
 #define QDX5100_IO_TOOL_ERRORS_H
 
@@ -7,7 +7,7 @@
 
 namespace qdx::tool {
 
-enum Exit_Status { EXIT_DONE = 0, EXIT_BOARD = 1, EXIT_USAGE = 2 };
+enum Exit_Status { EXIT_DONE = 0, EXIT_BOARD = 1, EXIT_USAGE = 2, EXIT_OUTPUT = 3 };
 
 // The command line asks for something the tool or the board cannot do.
 // Raised before any port access.

@@ -58,10 +58,12 @@ void Run(const Keepalive &keepalive)
     Checked_Set(WDT_Time_Setting(keepalive.timeout_code), "the watchdog time-out");
     Checked_Set(WDT_Switch(1), "the watchdog");
     WDT_Clear_Timer();
+    Check_Driver_Fault("starting the watchdog");
 
     auto next = Clock::now() + keepalive.interval;
     while (!Wait_For_Stop(stop_signals, next)) {
         WDT_Clear_Timer();
+        Check_Driver_Fault("the watchdog's restart");
         next += keepalive.interval;
         // After a suspend, go on from now instead of catching up.
         if (next < Clock::now())
