@@ -244,7 +244,7 @@ TEST_F(SimLibraryTest, UnusableStateFileGivesTheLibrarysErrorValues)
 
     // A fresh board makes the library usable again.
     std::string error;
-    ASSERT_TRUE(Board_File(state_).Replace(Fresh_Board(), error)) << error;
+    ASSERT_TRUE(Board_File(state_).Reset(true, error)) << error;
     EXPECT_EQ(Library_Initial(), 1);
     EXPECT_EQ(GPIO_ReadGPI_1(), 0);
 }

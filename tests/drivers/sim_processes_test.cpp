@@ -44,6 +44,8 @@ TEST_F(SimProcessesTest, ProgramOnADamagedBoardIsToldWhy)
     Write_State("format 1\n");
     const Child_Result client = Run_Child({SIM_CLIENT, "set-gpo", "1", "1"});
     EXPECT_EQ(client.status, 1);
-    EXPECT_EQ(client.err, "qdx5100 simulated board: " + state_ + ": not a board state: 'reg.0xED1' is missing\n");
+    EXPECT_EQ(client.err, "qdx5100 simulated board: " + state_ +
+                              ": damaged board state: 'reg.0xED1' is missing; "
+                              "'qdx5100-sim reset --force' replaces it with a fresh board\n");
     EXPECT_EQ(Read_State(), "format 1\n");
 }
