@@ -205,19 +205,33 @@ bool State_File::Handles::Resolve(std::string &error)
     if (fstatat(folder, name.c_str(), &about, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(about.st_mode)) {
         // The kernel follows the link under its own rules for shared folders.
         const int target = openat(folder, name.c_str(), O_PATH | O_CLOEXEC);
-        if (target < 0) {
+        if (target >= 0) {
+            char resolved[PATH_MAX];
+            const std::string proc = "/proc/self/fd/" + std::to_string(target);
+            const ssize_t length = readlink(proc.c_str(), resolved, sizeof resolved - 1);
+            close(target);
+            if (length <= 0) {
+                error = Reason("cannot follow the link", named, length < 0 ? errno : ENOENT);
+                return false;
+            }
+            path.assign(resolved, static_cast<size_t>(length));
+        } else if (errno == ENOENT && about.st_uid == geteuid()) {
+            // A link of our own to a board not made yet: the board goes
+            // where it points. Another user's link is never followed to
+            // create a file.
+            char text[PATH_MAX];
+            const ssize_t length = readlinkat(folder, name.c_str(), text, sizeof text - 1);
+            if (length <= 0) {
+                error = Reason("cannot follow the link", named, length < 0 ? errno : ENOENT);
+                return false;
+            }
+            path.assign(text, static_cast<size_t>(length));
+            if (path.front() != '/')
+                path = where + "/" + path;
+        } else {
             error = Reason("cannot follow the link", named, errno);
             return false;
         }
-        char resolved[PATH_MAX];
-        const std::string proc = "/proc/self/fd/" + std::to_string(target);
-        const ssize_t length = readlink(proc.c_str(), resolved, sizeof resolved - 1);
-        close(target);
-        if (length <= 0) {
-            error = Reason("cannot follow the link", named, length < 0 ? errno : ENOENT);
-            return false;
-        }
-        path.assign(resolved, static_cast<size_t>(length));
         const size_t last = path.rfind('/');
         name = path.substr(last + 1);
         Close(folder);
@@ -307,11 +321,11 @@ int State_File::Handles::Create_Temporary(std::string &temporary, std::string &e
             return fd;
         }
         if (errno != EEXIST) {
-            error = Reason("cannot create a file in", folder_path, errno);
+            error = Reason("cannot write the board to", folder_path, errno);
             return -1;
         }
     }
-    error = "cannot create a file in " + folder_path + ": every name tried is taken";
+    error = "cannot write the board to " + folder_path + ": every name tried is taken";
     return -1;
 }
 
