@@ -5,6 +5,14 @@
 //   sim_client toggle-dir N COUNT   reads each value back (direction of line N
 //                                   for toggle-dir); exit 1 on a mismatch
 //   sim_client wake-rtc HOUR MINUTE Wake_On_RTC_Switch_Setting(1, HOUR, MINUTE)
+//   sim_client fork-toggle N COUNT  binds the driver, forks, then toggles GPO N
+//                                   in the parent and the direction of line N
+//                                   in the child, as above (POSIX only)
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,5 +67,18 @@ int main(int argc, char **argv)
         return Toggle(SET_GPO[line], READ_GPO[line], number);
     if (std::strcmp(argv[1], "toggle-dir") == 0)
         return Toggle(SET_DIR[line], READ_DIR[line], number);
+#ifndef _WIN32
+    if (std::strcmp(argv[1], "fork-toggle") == 0) {
+        if (READ_GPO[line]() < 0) // the driver is bound and its files open
+            return 1;
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(Toggle(SET_DIR[line], READ_DIR[line], number));
+        const int parent = Toggle(SET_GPO[line], READ_GPO[line], number);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return parent || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+#endif
     return 2;
 }
