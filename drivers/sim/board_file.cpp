@@ -68,9 +68,16 @@ bool Board_File::Load(Board &board, bool &exists, std::string &error)
         break;
     }
     exists = true;
-    std::string problem;
-    if (Parse_State(text_, board, problem))
+    if (text_ == known_text_) {
+        board = known_board_;
         return true;
+    }
+    std::string problem;
+    if (Parse_State(text_, board, problem)) {
+        known_text_ = text_;
+        known_board_ = board;
+        return true;
+    }
     if (Looks_Like_State(text_))
         error = path_ + ": damaged board state: " + problem + RESET_HINT;
     else
@@ -81,7 +88,11 @@ bool Board_File::Load(Board &board, bool &exists, std::string &error)
 bool Board_File::Store(const Board &board, bool flush, std::string &error)
 {
     Format_State(board, text_);
-    return file_->Replace(text_, flush, error);
+    if (!file_->Replace(text_, flush, error))
+        return false;
+    known_text_ = text_;
+    known_board_ = board;
+    return true;
 }
 
 bool Board_File::Check(std::string &error)

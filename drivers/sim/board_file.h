@@ -65,7 +65,11 @@ private:
 
     std::string path_;
     std::unique_ptr<os::State_File> file_;
-    std::string text_; // the last text read or written, its memory reused
+    std::string text_; // the text being read or written, its memory reused
+    // The board of the last text read or written: the same text again,
+    // which is most accesses, needs no parsing.
+    std::string known_text_;
+    Board known_board_;
 };
 
 // Holds the board's lock for one access.

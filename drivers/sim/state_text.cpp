@@ -77,13 +77,28 @@ template <typename Number> bool Parse_Number(std::string_view text, Number &numb
     return status == std::errc() && stop == end && !text.empty();
 }
 
+int Hex_Digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(c | 0x20);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// One or two hex digits, after an optional "0x".
 bool Parse_Hex_Byte(std::string_view text, Byte &byte)
 {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
         text.remove_prefix(2);
-    unsigned value = 0;
-    if (text.size() > 2 || !Parse_Number(text, value, 16))
+    if (text.empty() || text.size() > 2)
         return false;
+    int value = 0;
+    for (char c : text) {
+        const int digit = Hex_Digit(c);
+        if (digit < 0)
+            return false;
+        value = value * 16 + digit;
+    }
     byte = static_cast<Byte>(value);
     return true;
 }
@@ -96,13 +111,21 @@ bool Parse_Flag(std::string_view text, bool &flag)
     return true;
 }
 
+// Sixteen bytes of one or two hex digits, one space between them.
 bool Parse_Cmos_Row(std::string_view text, Byte *row)
 {
     for (int i = 0; i < CMOS_ROW; ++i) {
-        const size_t space = text.find(' ');
-        if (!Parse_Hex_Byte(text.substr(0, space), row[i]))
+        if (i > 0) {
+            if (text.empty() || text.front() != ' ')
+                return false;
+            text.remove_prefix(1);
+        }
+        size_t length = 0;
+        while (length < text.size() && text[length] != ' ')
+            ++length;
+        if (!Parse_Hex_Byte(text.substr(0, length), row[i]))
             return false;
-        text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+        text.remove_prefix(length);
     }
     return text.empty();
 }
