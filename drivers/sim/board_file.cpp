@@ -68,12 +68,13 @@ bool Board_File::Load(Board &board, bool &exists, std::string &error)
         break;
     }
     exists = true;
-    if (text_ == known_text_) {
+    if (known_ && text_ == known_text_) {
         board = known_board_;
         return true;
     }
     std::string problem;
     if (Parse_State(text_, board, problem)) {
+        known_ = true;
         known_text_ = text_;
         known_board_ = board;
         return true;
@@ -90,6 +91,7 @@ bool Board_File::Store(const Board &board, bool flush, std::string &error)
     Format_State(board, text_);
     if (!file_->Replace(text_, flush, error))
         return false;
+    known_ = true;
     known_text_ = text_;
     known_board_ = board;
     return true;

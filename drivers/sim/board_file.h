@@ -68,6 +68,7 @@ private:
     std::string text_; // the text being read or written, its memory reused
     // The board of the last text read or written: the same text again,
     // which is most accesses, needs no parsing.
+    bool known_ = false;
     std::string known_text_;
     Board known_board_;
 };
