@@ -73,10 +73,22 @@ struct Floor_Files {
     char text[2048];
 };
 
-ssize_t Read_State(Floor_Files &files, int flags)
+ssize_t Read_State(Floor_Files &files)
 {
-    const int fd = openat(files.folder, "board.state", O_RDONLY | O_CLOEXEC | flags);
+    const int fd = openat(files.folder, "board.state", O_RDONLY | O_CLOEXEC);
     const ssize_t size = read(fd, files.text, sizeof files.text);
+    close(fd);
+    return size;
+}
+
+// The simulator's calls for reading the state: the open that follows no
+// link and does not block, and the fstat that checks the kind and size.
+ssize_t Read_State_Checked(Floor_Files &files)
+{
+    const int fd = openat(files.folder, "board.state", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat about {};
+    fstat(fd, &about);
+    const ssize_t size = read(fd, files.text, static_cast<size_t>(about.st_size));
     close(fd);
     return size;
 }
@@ -95,7 +107,7 @@ void Design_Floor_Read(benchmark::State &state)
     Floor_Files files(board);
     for (auto _ : state) {
         flock(files.lock, LOCK_EX);
-        benchmark::DoNotOptimize(Read_State(files, 0));
+        benchmark::DoNotOptimize(Read_State(files));
         flock(files.lock, LOCK_UN);
     }
 }
@@ -106,11 +118,7 @@ void Same_Calls_Floor_Read(benchmark::State &state)
     Floor_Files files(board);
     for (auto _ : state) {
         flock(files.lock, LOCK_EX);
-        const int fd = openat(files.folder, "board.state", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat about {};
-        fstat(fd, &about);
-        benchmark::DoNotOptimize(read(fd, files.text, static_cast<size_t>(about.st_size)));
-        close(fd);
+        benchmark::DoNotOptimize(Read_State_Checked(files));
         flock(files.lock, LOCK_UN);
     }
 }
@@ -134,7 +142,7 @@ void Design_Floor_Write(benchmark::State &state)
     Floor_Files files(board);
     for (auto _ : state) {
         flock(files.lock, LOCK_EX);
-        Write_State(files, Read_State(files, 0));
+        Write_State(files, Read_State(files));
         flock(files.lock, LOCK_UN);
     }
 }
@@ -145,12 +153,7 @@ void Same_Calls_Floor_Write(benchmark::State &state)
     Floor_Files files(board);
     for (auto _ : state) {
         flock(files.lock, LOCK_EX);
-        const int fd = openat(files.folder, "board.state", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat about {};
-        fstat(fd, &about);
-        const ssize_t size = read(fd, files.text, static_cast<size_t>(about.st_size));
-        close(fd);
-        Write_State(files, size);
+        Write_State(files, Read_State_Checked(files));
         flock(files.lock, LOCK_UN);
     }
 }
