@@ -64,6 +64,13 @@ Child_Result Run_As(const std::vector<std::string> &as, std::vector<std::string>
     return Run_Child(command);
 }
 
+// Whether another user may run the tools from where they were built (not
+// from a private home folder, say).
+bool Nobody_Can_Run_The_Tools()
+{
+    return Is_Root() && Run_As(As_Nobody(), {SIM_TOOL, "--version"}).status == 0;
+}
+
 class SimFilesTest : public SimBoardTest {
 public:
     void TearDown() override
@@ -130,11 +137,11 @@ class SimPathTest : public SimFilesTest, public ::testing::WithParamInterface<Pa
 TEST_P(SimPathTest, RefusesWithTheCauseAndLeavesEveryFile)
 {
     const Path_Case &c = GetParam();
-    if (c.as_nobody && !Is_Root())
-        GTEST_SKIP() << "runs the tools as another user, which needs root";
+    if (c.as_nobody && !Nobody_Can_Run_The_Tools())
+        GTEST_SKIP() << "runs the tools as another user: needs root, and a build folder others may enter";
     const Made made = c.make(*this, folder_);
     if (made.state.empty())
-        GTEST_SKIP() << "needs root to mount a tmpfs";
+        GTEST_SKIP() << "needs root, allowed to mount a tmpfs";
     Use_State(made.state);
     std::string cause = c.cause;
     Replace_All(cause, "FOLDER", folder_);
@@ -223,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                           return Made{};
                       test.Write_Board(mount + "/board.state");
                       std::ofstream(mount + "/board.state.lock");
-                      ::mount(nullptr, mount.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+                      if (::mount(nullptr, mount.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                          return Made{};
                       return Made{mount + "/board.state", mount, ""};
                   },
                   "cannot write the board to FOLDER/ro: Read-only file system", true},
@@ -294,8 +302,8 @@ TEST_F(SimFilesTest, PlantedTemporaryAndTraceLinksAreNotFollowed)
 // group's to change: another member changes the board made by the first.
 TEST_F(SimFilesTest, GroupSharesABoardInASetgidFolder)
 {
-    if (!Is_Root())
-        GTEST_SKIP() << "needs root to run a second user";
+    if (!Nobody_Can_Run_The_Tools())
+        GTEST_SKIP() << "runs the tools as another user: needs root, and a build folder others may enter";
     const group *nogroup = getgrnam("nogroup");
     ASSERT_NE(nogroup, nullptr);
     chmod(folder_.c_str(), 0755);
@@ -307,8 +315,7 @@ TEST_F(SimFilesTest, GroupSharesABoardInASetgidFolder)
 
     const mode_t before = umask(002);
     const Child_Result first = Run_Child({SIM_TOOL, "gpi", "1", "high"});
-    const Child_Result second = Run_As({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"},
-                                       {SIM_TOOL, "gpi", "2", "high"});
+    const Child_Result second = Run_As(As_Nobody(), {SIM_TOOL, "gpi", "2", "high"});
     umask(before);
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(second.status, 0) << second.err;

@@ -1,12 +1,7 @@
 // QDX5100_IO on the simulated board: every family of exports, through the
 // real library loading the simulated driver from LD_LIBRARY_PATH (on
 // Windows from the program's folder).
-#ifdef SIM_TOOL // built on Linux only
-#include <dlfcn.h>
-#include <sys/stat.h>
-
-#include "port_driver.h"
-#endif
+#include <algorithm>
 
 #include "QDX5100_IO.h"
 #include "child_process.h"
@@ -209,44 +204,22 @@ TEST_F(SimLibraryTest, PersistentSettingsOutliveTheProcessAndAreCommitted)
 #endif
 
 #ifdef SIM_TOOL
-// An entry of the driver that the library loaded.
-template <typename Entry> Entry Driver_Entry(const char *name)
-{
-    void *driver = dlopen("libinpoutx64.so", RTLD_LAZY | RTLD_NOLOAD);
-    EXPECT_NE(driver, nullptr);
-    const auto entry = reinterpret_cast<Entry>(driver ? dlsym(driver, name) : nullptr);
-    if (driver)
-        dlclose(driver);
-    return entry;
-}
-
 // The library cannot see a write that the board did not store; the driver
-// says so, and takes no more accesses of this process.
-TEST_F(SimLibraryTest, LostWriteClosesTheDriverAndSaysWhy)
+// says so, and takes no more accesses of that process, even once the file
+// could be written again and the library is bound anew.
+TEST_F(SimLibraryTest, LostWriteClosesTheDriverForTheProcessAndSaysWhy)
 {
-    ASSERT_EQ(Library_Initial(), 1);
-    const auto fault = Driver_Entry<Port_Driver_Fault_Entry>("Port_Driver_Fault");
-    const auto is_open = Driver_Entry<IsInpOutDriverOpen_Entry>("IsInpOutDriverOpen");
-    ASSERT_TRUE(fault && is_open);
-    EXPECT_EQ(fault(), nullptr);
-    ASSERT_EQ(GPIO_SetGPO_1(1), 1);
-
-    ASSERT_EQ(chmod(state_.c_str(), 0444), 0);
-    const std::string before = Read_State();
-    GPIO_SetGPO_2(1);
-    ASSERT_NE(fault(), nullptr);
-    EXPECT_EQ(std::string(fault()).rfind("lost a write to port 0x0ED2: cannot change the board: " + state_ +
-                                             " is write-protected (owner ", 0),
-              0u) << fault();
-    EXPECT_EQ(is_open(), 0);
-
-    // Closed even once the file could be written again: what the program
-    // believes of the board is no longer true.
-    ASSERT_EQ(chmod(state_.c_str(), 0644), 0);
-    GPIO_SetGPO_3(1);
-    EXPECT_EQ(is_open(), 0);
-    EXPECT_EQ(Read_State(), before);
-    EXPECT_NE(std::string(fault()).find("0x0ED2"), std::string::npos);
+    const Child_Result client = Run_Child({SIM_CLIENT, "lose-write", "1", state_});
+    EXPECT_EQ(client.status, 0);
+    // Told once on stderr, at the next call: this program asks only later.
+    EXPECT_EQ(client.err.rfind("qdx5100 simulated board: lost a write to port 0x0ED2: ", 0), 0u) << client.err;
+    EXPECT_EQ(std::count(client.err.begin(), client.err.end(), '\n'), 1) << client.err;
+    EXPECT_EQ(client.out.substr(0, 2), "0\n") << client.out;
+    EXPECT_EQ(client.out.find("lost a write to port 0x0ED2: cannot change the board: " + state_ +
+                              " is write-protected (owner "),
+              2u)
+        << client.out;
+    EXPECT_EQ(Stored_Board().reg(REG_GPO), 0x01);
 }
 #endif
 
