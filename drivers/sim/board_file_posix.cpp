@@ -234,6 +234,10 @@ bool State_File::Handles::Resolve(std::string &error)
         }
         const size_t last = path.rfind('/');
         name = path.substr(last + 1);
+        if (name.empty() || name == "." || name == "..") {
+            error = named + " is a link to a folder, not to a board state file";
+            return false;
+        }
         Close(folder);
         if (!Open_Folder(last == 0 ? "/" : path.substr(0, last), error))
             return false;
