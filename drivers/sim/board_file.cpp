@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "board_file_os.h"
 #include "state_text.h"
 
 namespace qdx::sim {
@@ -11,13 +10,9 @@ namespace {
 // Far more than any state of this format; a bigger file is not one.
 constexpr size_t MAX_STATE_SIZE = 64 * 1024;
 
-} // namespace
+const char RESET_HINT[] = "; 'qdx5100-sim reset --force' replaces it with a fresh board";
 
-Board_File::Lock::~Lock()
-{
-    if (file_ != os::NO_FILE)
-        os::Unlock_File(file_);
-}
+} // namespace
 
 Board_File Board_File::From_Environment()
 {
@@ -28,20 +23,41 @@ Board_File Board_File::From_Environment()
 }
 
 Board_File::Board_File(std::string path, bool create_folder)
-    : path_(std::move(path)), create_folder_(create_folder)
+    : path_(std::move(path)), file_(std::make_unique<os::State_File>(path_, create_folder))
 {
 }
 
-bool Board_File::Take_Lock(Lock &lock, std::string &error)
+bool Board_File::Take_Lock(bool damaged_too, std::string &error)
 {
-    lock.file_ = os::Lock_File(path_ + ".lock", create_folder_, error);
-    return lock.file_ != os::NO_FILE;
+    switch (file_->Lock(false, error)) {
+    case os::Lock_Result::Locked:
+        return true;
+    case os::Lock_Result::Failed:
+        return false;
+    case os::Lock_Result::No_Lock_File:
+        break;
+    }
+    // The board's first use here: the lock file appears only beside a file
+    // that may become a board. Reading without the lock is safe, as the
+    // state is always replaced whole.
+    Board board;
+    bool exists = false;
+    if (!Load(board, exists, error) && !(damaged_too && Is_Damaged_State()))
+        return false;
+    return file_->Lock(true, error) == os::Lock_Result::Locked;
 }
 
-bool Board_File::Load(Board &board, bool &exists, std::string &error) const
+// After a failed Load: whether the file is a damaged board state, which
+// 'reset --force' may replace.
+bool Board_File::Is_Damaged_State()
 {
-    std::string text;
-    switch (os::Read_File(path_, MAX_STATE_SIZE, text, error)) {
+    std::string ignored;
+    return file_->Read_State(MAX_STATE_SIZE, text_, ignored) == os::Read::Done && Looks_Like_State(text_);
+}
+
+bool Board_File::Load(Board &board, bool &exists, std::string &error)
+{
+    switch (file_->Read_State(MAX_STATE_SIZE, text_, error)) {
     case os::Read::Missing:
         exists = false;
         board = Fresh_Board();
@@ -52,23 +68,60 @@ bool Board_File::Load(Board &board, bool &exists, std::string &error) const
         break;
     }
     exists = true;
-    std::string problem;
-    if (!Parse_State(text, board, problem)) {
-        error = path_ + ": not a board state: " + problem;
-        return false;
+    if (known_ && text_ == known_text_) {
+        board = known_board_;
+        return true;
     }
+    std::string problem;
+    if (Parse_State(text_, board, problem)) {
+        known_ = true;
+        known_text_ = text_;
+        known_board_ = board;
+        return true;
+    }
+    if (Looks_Like_State(text_))
+        error = path_ + ": damaged board state: " + problem + RESET_HINT;
+    else
+        error = path_ + ": not a board state file (" + problem + "); it is left alone";
+    return false;
+}
+
+bool Board_File::Store(const Board &board, bool flush, std::string &error)
+{
+    Format_State(board, text_);
+    if (!file_->Replace(text_, flush, error))
+        return false;
+    known_ = true;
+    known_text_ = text_;
+    known_board_ = board;
     return true;
 }
 
-bool Board_File::Store(const Board &board, bool flush, std::string &error) const
+bool Board_File::Check(std::string &error)
 {
-    return os::Replace_File(path_, Format_State(board), flush, error);
+    Lock lock(*this, error);
+    Board board;
+    bool exists = false;
+    if (!lock.held() || !Load(board, exists, error))
+        return false;
+    Format_State(board, text_);
+    return file_->Check_Writable(text_, error);
 }
 
-bool Board_File::Replace(const Board &board, std::string &error)
+bool Board_File::Reset(bool force, std::string &error)
 {
-    Lock lock;
-    return Take_Lock(lock, error) && Store(board, true, error);
+    Lock lock(*this, error, force);
+    if (!lock.held())
+        return false;
+    Board board;
+    bool exists = false;
+    if (!Load(board, exists, error)) {
+        // Only a damaged state may be forced; anything else stays refused.
+        if (!force || !Is_Damaged_State())
+            return false;
+        error.clear();
+    }
+    return Store(Fresh_Board(), true, error);
 }
 
 } // namespace qdx::sim

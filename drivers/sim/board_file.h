@@ -3,18 +3,24 @@
 // board.
 //
 // Each access locks "<state>.lock" beside the file, reads the board, applies
-// the change and, only if the board changed, writes it to "<state>.tmp" and
-// renames that over the state file. A program that dies mid-access thus
-// leaves either the old or the new board, never a part of one. A change of
-// the CMOS bytes or of the commit state is also flushed to disk before the
-// rename, like the board's battery-backed memory; live registers may be lost
-// if the machine itself crashes, as at a power-off.
+// the change and, only if the board changed, writes it to a new temporary
+// file beside it and renames that over the state file. A program that dies
+// mid-access thus leaves either the old or the new board, never a part of
+// one. A change of the CMOS bytes or of the commit state is also flushed to
+// disk with its folder, like the board's battery-backed memory; live
+// registers may be lost if the machine itself crashes, as at a power-off.
+//
+// Only a file that holds a board state is ever replaced: text of another
+// kind, a damaged state, a write-protected file, a FIFO, a device or a
+// folder are refused with a message, and left as they are. The lock file and
+// the folder stay open between accesses (board_file_os.h).
 #ifndef QDX5100_SIM_BOARD_FILE_H
 #define QDX5100_SIM_BOARD_FILE_H
 
-#include <cstdint>
+#include <memory>
 #include <string>
 
+#include "board_file_os.h"
 #include "sim_board.h"
 
 namespace qdx::sim {
@@ -31,6 +37,7 @@ public:
     // `path` is UTF-8.
     explicit Board_File(std::string path, bool create_folder = false);
 
+    // As it was given.
     const std::string &path() const { return path_; }
 
     // One access: `change(board)` on the board under the lock. A missing file
@@ -39,39 +46,60 @@ public:
     // left as it was and `change` may not have run.
     template <typename Change> bool Access(Change &&change, std::string &error);
 
-    // Writes `board` without reading the file first: the way back from a
-    // damaged state.
-    bool Replace(const Board &board, std::string &error);
+    // An access that changes nothing but fails, as a changing one would,
+    // when the board could not be stored.
+    bool Check(std::string &error);
+
+    // Puts a fresh board in place of a missing file or of a board state.
+    // With `force` also in place of a damaged state; never in place of
+    // anything else.
+    bool Reset(bool force, std::string &error);
 
 private:
     class Lock;
 
-    bool Take_Lock(Lock &lock, std::string &error);
-    bool Load(Board &board, bool &exists, std::string &error) const;
-    bool Store(const Board &board, bool flush, std::string &error) const;
+    bool Take_Lock(bool damaged_too, std::string &error);
+    bool Is_Damaged_State();
+    bool Load(Board &board, bool &exists, std::string &error);
+    bool Store(const Board &board, bool flush, std::string &error);
 
     std::string path_;
-    bool create_folder_;
+    std::unique_ptr<os::State_File> file_;
+    std::string text_; // the text being read or written, its memory reused
+    // The board of the last text read or written: the same text again,
+    // which is most accesses, needs no parsing.
+    bool known_ = false;
+    std::string known_text_;
+    Board known_board_;
 };
 
+// Holds the board's lock for one access.
 class Board_File::Lock {
 public:
-    Lock() = default;
+    Lock(Board_File &board, std::string &error, bool damaged_too = false)
+        : file_(*board.file_), held_(board.Take_Lock(damaged_too, error))
+    {
+    }
     Lock(const Lock &) = delete;
     Lock &operator=(const Lock &) = delete;
-    ~Lock();
+    ~Lock()
+    {
+        if (held_)
+            file_.Unlock();
+    }
+    bool held() const { return held_; }
 
 private:
-    friend class Board_File;
-    std::intptr_t file_ = -1; // an os::File (board_file_os.h)
+    os::State_File &file_;
+    bool held_;
 };
 
 template <typename Change> bool Board_File::Access(Change &&change, std::string &error)
 {
-    Lock lock;
+    Lock lock(*this, error);
     Board board;
     bool exists = false;
-    if (!Take_Lock(lock, error) || !Load(board, exists, error))
+    if (!lock.held() || !Load(board, exists, error))
         return false;
     const Board before = board;
     change(board);

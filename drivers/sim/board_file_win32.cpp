@@ -1,4 +1,5 @@
 // The state file on Windows: LockFileEx, MoveFileExW and FlushFileBuffers.
+// Links are not followed; the lock file stays open between accesses.
 #include "board_file_os.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -64,12 +65,6 @@ std::string Local_App_Data()
     return folder;
 }
 
-HANDLE Open_Lock_File(const std::wstring &path)
-{
-    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 bool Write_All(HANDLE file, const std::string &text)
 {
     size_t done = 0;
@@ -81,6 +76,30 @@ bool Write_All(HANDLE file, const std::string &text)
         done += written;
     }
     return true;
+}
+
+// What a path names, if it is not a plain file: "a folder", "a link".
+const char *Not_A_File(DWORD attributes)
+{
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return "a link";
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return "a folder";
+    return nullptr;
+}
+
+// Opens `path` itself, never what a link points to.
+HANDLE Open_Plain(const std::wstring &path, DWORD access, DWORD disposition, DWORD flags = 0)
+{
+    return CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr);
+}
+
+bool Is_Disk_File(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION about{};
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &about) &&
+           !Not_A_File(about.dwFileAttributes);
 }
 
 // The whole of a disk file of at most `limit` bytes, or why not.
@@ -137,74 +156,147 @@ std::string Default_State_Path()
     return Local_App_Data() + "\\qdx5100-sim\\board.state";
 }
 
-File Lock_File(const std::string &path, bool make_folders, std::string &error)
+struct State_File::Handles {
+    std::string path;
+    std::wstring wide;
+    bool make_folders = false;
+    HANDLE lock = INVALID_HANDLE_VALUE;
+    bool state_exists = false;
+    DWORD state_attributes = 0;
+    unsigned counter = 0;
+
+    // A new file beside the state, with a name no one else has used.
+    HANDLE Create_Temporary(std::wstring &temporary, DWORD flags, std::string &error)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary = wide + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++counter);
+            const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+            if (file != INVALID_HANDLE_VALUE)
+                return file;
+            const DWORD code = GetLastError();
+            if (code != ERROR_FILE_EXISTS) {
+                error = Reason("cannot write the board beside", path, code);
+                return INVALID_HANDLE_VALUE;
+            }
+        }
+        error = "cannot write the board beside " + path + ": every name tried is taken";
+        return INVALID_HANDLE_VALUE;
+    }
+
+    bool May_Replace(std::string &error) const
+    {
+        if (state_exists && (state_attributes & FILE_ATTRIBUTE_READONLY)) {
+            error = "cannot change the board: " + path + " is write-protected (read-only)";
+            return false;
+        }
+        return true;
+    }
+};
+
+State_File::State_File(std::string path, bool make_folders) : handles_(std::make_unique<Handles>())
 {
-    const std::wstring wide = Wide(path);
-    HANDLE file = Open_Lock_File(wide);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND && make_folders) {
-        std::error_code ignored; // the second attempt tells what went wrong
-        std::filesystem::create_directories(std::filesystem::path(wide).parent_path(), ignored);
-        file = Open_Lock_File(wide);
-    }
-    if (file == INVALID_HANDLE_VALUE) {
-        error = Reason("cannot open", path, GetLastError());
-        return NO_FILE;
-    }
-    OVERLAPPED whole_file{};
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole_file)) {
-        error = Reason("cannot lock", path, GetLastError());
-        CloseHandle(file);
-        return NO_FILE;
-    }
-    return reinterpret_cast<File>(file);
+    handles_->path = std::move(path);
+    handles_->wide = Wide(handles_->path);
+    handles_->make_folders = make_folders;
 }
 
-void Unlock_File(File file)
+State_File::~State_File()
 {
-    const HANDLE handle = reinterpret_cast<HANDLE>(file);
-    // Closing alone would release the lock only when the system gets round
-    // to it; the next process should not have to wait for that.
-    OVERLAPPED whole_file{};
-    UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &whole_file);
-    CloseHandle(handle);
+    if (handles_->lock != INVALID_HANDLE_VALUE)
+        CloseHandle(handles_->lock);
 }
 
-Read Read_File(const std::string &path, size_t limit, std::string &text, std::string &error)
+Lock_Result State_File::Lock(bool may_create, std::string &error)
 {
-    const std::wstring wide = Wide(path);
-    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    Handles &h = *handles_;
+    const std::string lock_path = h.path + ".lock";
+    if (h.lock == INVALID_HANDLE_VALUE) {
+        const DWORD attributes = GetFileAttributesW(h.wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && Not_A_File(attributes)) {
+            error = h.path + " is " + Not_A_File(attributes) + ", not a board state file";
+            return Lock_Result::Failed;
+        }
+        const std::wstring wide = h.wide + L".lock";
+        const DWORD disposition = may_create ? OPEN_ALWAYS : OPEN_EXISTING;
+        HANDLE file = Open_Plain(wide, GENERIC_READ | GENERIC_WRITE, disposition);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND && may_create &&
+            h.make_folders) {
+            std::error_code ignored; // the second attempt tells what went wrong
+            std::filesystem::create_directories(std::filesystem::path(wide).parent_path(), ignored);
+            file = Open_Plain(wide, GENERIC_READ | GENERIC_WRITE, disposition);
+        }
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            if (!may_create && (code == ERROR_FILE_NOT_FOUND || (code == ERROR_PATH_NOT_FOUND && h.make_folders)))
+                return Lock_Result::No_Lock_File;
+            error = Reason("cannot open the lock file", lock_path, code);
+            return Lock_Result::Failed;
+        }
+        if (!Is_Disk_File(file)) {
+            error = lock_path + " is not a plain file, not a lock file";
+            CloseHandle(file);
+            return Lock_Result::Failed;
+        }
+        h.lock = file;
+    }
+    OVERLAPPED whole_file{};
+    if (!LockFileEx(h.lock, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole_file)) {
+        error = Reason("cannot lock", lock_path, GetLastError());
+        return Lock_Result::Failed;
+    }
+    return Lock_Result::Locked;
+}
+
+void State_File::Unlock()
+{
+    OVERLAPPED whole_file{};
+    UnlockFileEx(handles_->lock, 0, MAXDWORD, MAXDWORD, &whole_file);
+}
+
+Read State_File::Read_State(size_t limit, std::string &text, std::string &error)
+{
+    Handles &h = *handles_;
+    h.state_exists = false;
+    const HANDLE file = Open_Plain(h.wide, GENERIC_READ, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
             return Read::Missing;
-        // A folder cannot be opened as a file; say so rather than "access denied".
-        const DWORD attributes = GetFileAttributesW(wide.c_str());
-        error = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
-                    ? "cannot read " + path + ": not a regular file"
-                    : Reason("cannot read", path, code);
+        const DWORD attributes = GetFileAttributesW(h.wide.c_str());
+        error = attributes != INVALID_FILE_ATTRIBUTES && Not_A_File(attributes)
+                    ? h.path + " is " + Not_A_File(attributes) + ", not a board state file"
+                    : Reason("cannot read", h.path, code);
         return Read::Failed;
     }
+    BY_HANDLE_FILE_INFORMATION about{};
     std::string problem;
-    const bool read_whole = Read_Text(file, limit, text, problem);
+    if (!Is_Disk_File(file) || !GetFileInformationByHandle(file, &about)) {
+        problem = h.path + " is not a plain file, not a board state file";
+    } else if (!Read_Text(file, limit, text, problem)) {
+        problem = problem == "too large to be a board state" ? h.path + " is " + problem
+                                                             : "cannot read " + h.path + ": " + problem;
+    }
     CloseHandle(file);
-    if (!read_whole) {
-        error = "cannot read " + path + ": " + problem;
+    if (!problem.empty()) {
+        error = problem;
         return Read::Failed;
     }
+    h.state_exists = true;
+    h.state_attributes = about.dwFileAttributes;
     return Read::Done;
 }
 
-bool Replace_File(const std::string &path, const std::string &text, bool flush, std::string &error)
+bool State_File::Replace(const std::string &text, bool flush, std::string &error)
 {
-    const std::string temporary = path + ".tmp";
-    const std::wstring wide_temporary = Wide(temporary);
-    const HANDLE file = CreateFileW(wide_temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        error = Reason("cannot write", temporary, GetLastError());
+    Handles &h = *handles_;
+    if (!h.May_Replace(error))
         return false;
-    }
+    std::wstring temporary;
+    const HANDLE file = h.Create_Temporary(temporary, 0, error);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
     bool written = Write_All(file, text) && (!flush || FlushFileBuffers(file));
     DWORD code = written ? ERROR_SUCCESS : GetLastError();
     if (!CloseHandle(file) && written) {
@@ -212,15 +304,49 @@ bool Replace_File(const std::string &path, const std::string &text, bool flush, 
         code = GetLastError();
     }
     if (written) {
-        if (MoveFileExW(wide_temporary.c_str(), Wide(path).c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (MoveFileExW(temporary.c_str(), h.wide.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            h.state_exists = true;
+            h.state_attributes = FILE_ATTRIBUTE_NORMAL;
             return true;
-        error = Reason("cannot replace", path, GetLastError());
+        }
+        error = Reason("cannot replace", h.path, GetLastError());
     } else {
-        error = Reason("cannot write", temporary, code);
+        error = Reason("cannot write the board beside", h.path, code);
     }
-    DeleteFileW(wide_temporary.c_str());
+    DeleteFileW(temporary.c_str());
     return false;
+}
+
+bool State_File::Check_Writable(const std::string &text, std::string &error)
+{
+    Handles &h = *handles_;
+    if (!h.May_Replace(error))
+        return false;
+    std::wstring temporary;
+    const HANDLE file = h.Create_Temporary(temporary, FILE_FLAG_DELETE_ON_CLOSE, error);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool written = Write_All(file, text);
+    if (!written)
+        error = Reason("cannot write the board beside", h.path, GetLastError());
+    CloseHandle(file);
+    return written;
+}
+
+bool Append_To_File(const std::string &path, const std::string &line, std::string &error)
+{
+    const HANDLE file = Open_Plain(Wide(path), FILE_APPEND_DATA, OPEN_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = Reason("cannot open", path, GetLastError());
+        return false;
+    }
+    bool done = Is_Disk_File(file);
+    if (!done)
+        error = path + " is not a plain file, not a trace file";
+    else if (!(done = Write_All(file, line)))
+        error = Reason("cannot write", path, GetLastError());
+    CloseHandle(file);
+    return done;
 }
 
 } // namespace qdx::sim::os

@@ -41,7 +41,9 @@ const char *const USAGE =
     "                        2 24 V, 3 12 V\n"
     "  press                 press the event button (latches PANIC)\n"
     "  can-link on|off       traffic on the CAN bus\n"
-    "  reset                 a fresh board, also in place of a damaged state file\n"
+    "  reset [--force]       a fresh board in place of the board; with --force also\n"
+    "                        in place of a damaged state file. Any other file is\n"
+    "                        left alone\n"
     "  path                  print the state file's name\n"
     "  run [--] PROGRAM [ARGUMENT...]\n"
     "                        run PROGRAM on the simulated board: the folder of\n"
@@ -154,7 +156,7 @@ bool Show(Board_File &file)
     Board board;
     std::string error;
     if (!file.Access([&](Board &b) { board = b; }, error))
-        return Fail(error + " ('qdx5100-sim reset' starts a fresh board)");
+        return Fail(error);
     std::printf("Simulated QDX5100 board in %s\n%s", file.path().c_str(),
                 Board_Report(board, Now()).c_str());
     return true;
@@ -177,16 +179,19 @@ bool Run(const char *name, char **args, int count)
         std::printf("%s\n", file.path().c_str());
         return true;
     }
-    if (std::strcmp(name, "reset") == 0)
-        return wants(0) && (file.Replace(Fresh_Board(), error) || Fail(error));
+    if (std::strcmp(name, "reset") == 0) {
+        const bool force = count == 1 && std::strcmp(args[0], "--force") == 0;
+        if (count > 1 || (count == 1 && !force))
+            return Fail("reset takes no argument but --force; see 'qdx5100-sim --help'");
+        return file.Reset(force, error) || Fail(error);
+    }
     for (const Command &command : COMMANDS) {
         if (std::strcmp(name, command.name) != 0)
             continue;
         Change change;
         if (!wants(command.arguments) || !command.prepare(args, change))
             return false;
-        return file.Access(change, error) ||
-               Fail(error + " ('qdx5100-sim reset' starts a fresh board)");
+        return file.Access(change, error) || Fail(error);
     }
     return Fail(std::string("unknown command '") + name + "'; see 'qdx5100-sim --help'");
 }

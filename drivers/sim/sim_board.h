@@ -18,6 +18,11 @@ namespace qdx::sim {
 // Milliseconds of wall-clock time; the state outlives processes and reboots.
 using Millis = std::int64_t;
 
+// The board's clock runs from 1970 to the end of the year 9999, so that a
+// restart time plus the longest time-out can never overflow.
+constexpr Millis LATEST_TIME = 253'402'300'799'999;
+constexpr Millis LONGEST_TIMEOUT = Millis{1000} << WDT_TIME_CODE.max();
+
 constexpr Port FIRST_REGISTER_PORT = 0xED1;
 constexpr Port LAST_REGISTER_PORT = 0xEEF;
 constexpr int CMOS_SIZE = 128;

@@ -24,10 +24,19 @@
 namespace qdx::sim {
 
 std::string Format_State(const Board &board);
+// The same into `text`, reusing its memory.
+void Format_State(const Board &board, std::string &text);
 
 // False with a message naming the line when the text is not a complete
-// state of this format; `board` is then unspecified.
+// state of this format; `board` is then unspecified. Every value that the
+// board's arithmetic could overflow is refused: times lie between 1970 and
+// the end of the year 9999.
 bool Parse_State(std::string_view text, Board &board, std::string &error);
+
+// True for text that is meant to be a board state, even a damaged one: empty
+// (cut short), or with the state's heading or a "format" line. Other text is
+// some other file, which is never replaced.
+bool Looks_Like_State(std::string_view text);
 
 // Volts with at most one decimal ("13.5", "12") as tenths of a volt.
 bool Parse_Decivolts(std::string_view text, int &decivolts);

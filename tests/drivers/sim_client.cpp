@@ -5,6 +5,22 @@
 //   sim_client toggle-dir N COUNT   reads each value back (direction of line N
 //                                   for toggle-dir); exit 1 on a mismatch
 //   sim_client wake-rtc HOUR MINUTE Wake_On_RTC_Switch_Setting(1, HOUR, MINUTE)
+//   sim_client fork-toggle N COUNT  binds the driver, forks, then toggles GPO N
+//                                   in the parent and the direction of line N
+//                                   in the child, as above (POSIX only)
+//   sim_client lose-write N STATE   sets GPO N, write-protects STATE, sets GPO
+//                                   N+1 (lost), makes STATE writable again and
+//                                   sets GPO N+2; then releases and binds the
+//                                   library again and prints what
+//                                   Library_Initial returns and the driver's
+//                                   Port_Driver_Fault (POSIX only)
+#ifndef _WIN32
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,12 +54,34 @@ int Toggle(Setter set, Reader read, int count)
     return 0;
 }
 
+#ifndef _WIN32
+int Lose_Write(int line, const char *state)
+{
+    if (line > 5 || SET_GPO[line](1) != 1)
+        return 2;
+    chmod(state, 0444);
+    SET_GPO[line + 1](1); // the library cannot tell that this one was lost
+    chmod(state, 0644);
+    SET_GPO[line + 2](1);
+    Library_Release();
+    std::printf("%d\n", Library_Initial());
+    void *driver = dlopen("libinpoutx64.so", RTLD_LAZY | RTLD_NOLOAD);
+    const auto fault = driver ? reinterpret_cast<const char *(*)()>(dlsym(driver, "Port_Driver_Fault")) : nullptr;
+    std::printf("%s\n", fault && fault() ? fault() : "(none)");
+    return 0;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc != 4)
         return 2;
+#ifndef _WIN32
+    if (std::strcmp(argv[1], "lose-write") == 0)
+        return Lose_Write(std::atoi(argv[2]) - 1, argv[3]);
+#endif
     if (std::strcmp(argv[1], "wake-rtc") == 0) {
         const auto hour = static_cast<unsigned char>(std::atoi(argv[2]));
         const auto minute = static_cast<unsigned char>(std::atoi(argv[3]));
@@ -59,5 +97,18 @@ int main(int argc, char **argv)
         return Toggle(SET_GPO[line], READ_GPO[line], number);
     if (std::strcmp(argv[1], "toggle-dir") == 0)
         return Toggle(SET_DIR[line], READ_DIR[line], number);
+#ifndef _WIN32
+    if (std::strcmp(argv[1], "fork-toggle") == 0) {
+        if (READ_GPO[line]() < 0) // the driver is bound and its files open
+            return 1;
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(Toggle(SET_DIR[line], READ_DIR[line], number));
+        const int parent = Toggle(SET_GPO[line], READ_GPO[line], number);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return parent || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+#endif
     return 2;
 }

@@ -1,6 +1,8 @@
 // QDX5100_IO on the simulated board: every family of exports, through the
 // real library loading the simulated driver from LD_LIBRARY_PATH (on
 // Windows from the program's folder).
+#include <algorithm>
+
 #include "QDX5100_IO.h"
 #include "child_process.h"
 #include "sim_fixture.h"
@@ -201,6 +203,26 @@ TEST_F(SimLibraryTest, PersistentSettingsOutliveTheProcessAndAreCommitted)
 }
 #endif
 
+#ifdef SIM_TOOL
+// The library cannot see a write that the board did not store; the driver
+// says so, and takes no more accesses of that process, even once the file
+// could be written again and the library is bound anew.
+TEST_F(SimLibraryTest, LostWriteClosesTheDriverForTheProcessAndSaysWhy)
+{
+    const Child_Result client = Run_Child({SIM_CLIENT, "lose-write", "1", state_});
+    EXPECT_EQ(client.status, 0);
+    // Told once on stderr, at the next call: this program asks only later.
+    EXPECT_EQ(client.err.rfind("qdx5100 simulated board: lost a write to port 0x0ED2: ", 0), 0u) << client.err;
+    EXPECT_EQ(std::count(client.err.begin(), client.err.end(), '\n'), 1) << client.err;
+    EXPECT_EQ(client.out.substr(0, 2), "0\n") << client.out;
+    EXPECT_EQ(client.out.find("lost a write to port 0x0ED2: cannot change the board: " + state_ +
+                              " is write-protected (owner "),
+              2u)
+        << client.out;
+    EXPECT_EQ(Stored_Board().reg(REG_GPO), 0x01);
+}
+#endif
+
 TEST_F(SimLibraryTest, SettingsMadeByAnotherProcessAreFoundCommitted)
 {
     const Child_Result client = Run_Child({SIM_CLIENT, "wake-rtc", "7", "30"});
@@ -244,7 +266,7 @@ TEST_F(SimLibraryTest, UnusableStateFileGivesTheLibrarysErrorValues)
 
     // A fresh board makes the library usable again.
     std::string error;
-    ASSERT_TRUE(Board_File(state_).Replace(Fresh_Board(), error)) << error;
+    ASSERT_TRUE(Board_File(state_).Reset(true, error)) << error;
     EXPECT_EQ(Library_Initial(), 1);
     EXPECT_EQ(GPIO_ReadGPI_1(), 0);
 }

@@ -25,6 +25,18 @@ TEST_F(SimProcessesTest, TwoProcessesShareOneBoardWithoutLosingAccesses)
     EXPECT_EQ(Stored_Board().reg(REG_GPIO_DIR), 0x02);
 }
 
+#ifndef _WIN32
+// After fork the child has a lock of its own: one shared with the parent
+// would let both change the board at once and undo each other's changes.
+TEST_F(SimProcessesTest, ForkedProcessesShareOneBoardWithoutLosingAccesses)
+{
+    const Child_Result client = Run_Child({SIM_CLIENT, "fork-toggle", "3", "300"});
+    EXPECT_EQ(client.status, 0) << client.err;
+    EXPECT_EQ(Stored_Board().reg(REG_GPO), 0x04 * (299 % 2));
+    EXPECT_EQ(Stored_Board().reg(REG_GPIO_DIR), 0x04 * (299 % 2));
+}
+#endif
+
 #ifndef _WIN32 // killed with SIGKILL
 TEST_F(SimProcessesTest, ProcessKilledMidAccessLeavesAUsableBoard)
 {
@@ -44,6 +56,8 @@ TEST_F(SimProcessesTest, ProgramOnADamagedBoardIsToldWhy)
     Write_State("format 1\n");
     const Child_Result client = Run_Child({SIM_CLIENT, "set-gpo", "1", "1"});
     EXPECT_EQ(client.status, 1);
-    EXPECT_EQ(client.err, "qdx5100 simulated board: " + state_ + ": not a board state: 'reg.0xED1' is missing\n");
+    EXPECT_EQ(client.err, "qdx5100 simulated board: " + state_ +
+                              ": damaged board state: 'reg.0xED1' is missing; "
+                              "'qdx5100-sim reset --force' replaces it with a fresh board\n");
     EXPECT_EQ(Read_State(), "format 1\n");
 }

@@ -108,6 +108,14 @@ TEST(StateText, RejectsDamageNamingTheLine)
         {Replaced(good, "cmos.index 0x00", "cmos.index 0x80"), "for 'cmos.index'"},
         {Replaced(good, "input-voltage 12.0", "input-voltage 60.1"), "for 'input-voltage'"},
         {Replaced(good, "watchdog.restart-ms 0", "watchdog.restart-ms -5"), "for 'watchdog.restart-ms'"},
+        // Times whose sums would overflow, up to the largest the file can hold.
+        {Replaced(good, "watchdog.restart-ms 0", "watchdog.restart-ms 9223372036854775807"),
+         "for 'watchdog.restart-ms'"},
+        {Replaced(good, "watchdog.restart-ms 0", "watchdog.restart-ms 253402300800000"), "for 'watchdog.restart-ms'"},
+        {Replaced(good, "watchdog.expired-ms 0", "watchdog.expired-ms 9223372036854775807"),
+         "for 'watchdog.expired-ms'"},
+        {Replaced(good, "watchdog.restart-ms 0", "watchdog.restart-ms 99999999999999999999"),
+         "for 'watchdog.restart-ms'"},
         {good.substr(0, good.size() / 2), ""},
     };
     for (const Damage &damage : damages) {
@@ -115,6 +123,24 @@ TEST(StateText, RejectsDamageNamingTheLine)
         std::string error;
         EXPECT_FALSE(Parse_State(damage.text, board, error)) << damage.message;
         EXPECT_NE(error.find(damage.message), std::string::npos) << error;
+    }
+}
+
+// The simulator reads back whatever it writes, even at the ends of its
+// clock, and its arithmetic on such a board stays in range (UBSan checks).
+TEST(StateText, BoardsAtTheEndsOfTheClockReadBack)
+{
+    for (Millis now : {Millis{0}, LATEST_TIME}) {
+        SCOPED_TRACE(now);
+        Board board = Fresh_Board();
+        Write_Port(board, REG_WDT, 0x1F, now); // enabled, the longest time-out
+        Read_Port(board, REG_WDT, now);
+        Write_Port(board, REG_WDT, 0x10, LATEST_TIME); // the shortest
+        EXPECT_EQ(Watchdog(board, LATEST_TIME).left, now == 0 ? -LATEST_TIME + 1000 : 1000);
+        Board parsed;
+        std::string error;
+        ASSERT_TRUE(Parse_State(Format_State(board), parsed, error)) << error;
+        EXPECT_EQ(parsed, board);
     }
 }
 
@@ -165,7 +191,8 @@ TEST_F(BoardFileTest, DamagedFileIsReportedAndLeftAsItWas)
     std::string error;
     EXPECT_FALSE(Board_File(state_).Access([&](Board &) { ran = true; }, error));
     EXPECT_FALSE(ran);
-    EXPECT_NE(error.find(state_ + ": not a board state: "), std::string::npos) << error;
+    EXPECT_EQ(error, state_ + ": damaged board state: 'reg.0xED2' is missing; "
+                              "'qdx5100-sim reset --force' replaces it with a fresh board");
     EXPECT_EQ(Read_State(), damaged);
 }
 
@@ -174,21 +201,41 @@ TEST_F(BoardFileTest, UnreadableFileIsReported)
     std::filesystem::create_directory(state_);
     std::string error;
     EXPECT_FALSE(Board_File(state_).Access([](Board &) {}, error));
-    EXPECT_EQ(error, "cannot read " + state_ + ": not a regular file");
+    EXPECT_NE(error.find(state_ + " is a folder, not a board state file"), std::string::npos) << error;
 
     std::string elsewhere_error;
     const std::string elsewhere = folder_ + "/no/such/folder/board.state";
     EXPECT_FALSE(Board_File(elsewhere).Access([](Board &) {}, elsewhere_error));
-    EXPECT_NE(elsewhere_error.find("cannot open " + elsewhere + ".lock"), std::string::npos)
-        << elsewhere_error;
+    EXPECT_NE(elsewhere_error.find(folder_ + "/no/such/folder"), std::string::npos) << elsewhere_error;
 }
 
-TEST_F(BoardFileTest, ReplaceRecoversFromADamagedFile)
+TEST_F(BoardFileTest, ResetReplacesOnlyABoardStateAndWhenForcedADamagedOne)
 {
-    Write_State("not a board");
-    std::string error;
-    ASSERT_TRUE(Board_File(state_).Replace(Fresh_Board(), error)) << error;
-    EXPECT_EQ(Stored_Board(), Fresh_Board());
+    struct Case {
+        std::string text;
+        bool plain; // replaced by a plain reset
+        bool forced;
+    };
+    const Case cases[] = {
+        {Format_State(Busy_Board()), true, true},
+        {"format 1\nreg.0xED1 0x00\n", false, true},
+        {"", false, true}, // cut short
+        {"not a board\n", false, false},
+        {"\x7f" "ELF\x02\x01\x01", false, false},
+    };
+    for (const Case &c : cases) {
+        for (bool force : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.text << " force " << force);
+            Write_State(c.text);
+            std::string error;
+            const bool replaced = force ? c.forced : c.plain;
+            EXPECT_EQ(Board_File(state_).Reset(force, error), replaced) << error;
+            if (replaced)
+                EXPECT_EQ(Stored_Board(), Fresh_Board());
+            else
+                EXPECT_EQ(Read_State(), c.text);
+        }
+    }
 }
 
 #ifndef _WIN32

@@ -6,6 +6,7 @@
 
 #include "child_process.h"
 #include "sim_fixture.h"
+#include "state_text.h"
 
 using namespace qdx;
 using namespace qdx::sim;
@@ -92,7 +93,8 @@ TEST_F(SimToolTest, BadInputIsRefusedAndChangesNothing)
         {{"voltage-mode", "-1"}, "unknown voltage mode '-1'"},
         {{"press", "twice"}, "press takes 0 argument(s)"},
         {{"can-link"}, "can-link takes 1 argument(s)"},
-        {{"reset", "now"}, "reset takes 0 argument(s)"},
+        {{"reset", "now"}, "reset takes no argument but --force"},
+        {{"reset", "--force", "now"}, "reset takes no argument but --force"},
         {{"frobnicate"}, "qdx5100-sim: unknown command 'frobnicate'"},
         {{}, "qdx5100-sim: no command given"},
         {{"--bogus"}, "Try 'qdx5100-sim --help'."},
@@ -159,17 +161,18 @@ TEST_F(SimToolTest, ShowsUncommittedSettings)
 
 TEST_F(SimToolTest, DamagedStateIsReportedAndResetRecovers)
 {
-    const std::string damaged = "format 1\nreg.0xED2 0x04\n";
+    std::string damaged = Format_State(Fresh_Board());
+    damaged.replace(damaged.find("reg.0xED2 0x00"), 14, "reg.0xED2 0x1234");
     Write_State(damaged);
-    for (const std::vector<std::string> &args : {std::vector<std::string>{"show"}, {"gpi", "1", "high"}}) {
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"show"}, {"gpi", "1", "high"}, {"reset"}}) {
         const Child_Result result = Sim(args);
         EXPECT_EQ(result.status, 1);
-        EXPECT_NE(result.err.find("qdx5100-sim: " + state_ + ": not a board state: "), std::string::npos)
-            << result.err;
-        EXPECT_NE(result.err.find("'qdx5100-sim reset' starts a fresh board"), std::string::npos);
+        EXPECT_EQ(result.err, "qdx5100-sim: " + state_ + ": damaged board state: line 5: bad value '0x1234' for "
+                              "'reg.0xED2'; 'qdx5100-sim reset --force' replaces it with a fresh board\n");
         EXPECT_EQ(Read_State(), damaged);
     }
-    EXPECT_EQ(Sim({"reset"}).status, 0);
+    EXPECT_EQ(Sim({"reset", "--force"}).status, 0);
     EXPECT_EQ(Stored_Board(), Fresh_Board());
 }
 

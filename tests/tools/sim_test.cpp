@@ -2,9 +2,17 @@
 // the board keeps what each process did for the next one.
 #include <gmock/gmock.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
 #include "tool_runner.h"
 
 using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using ::testing::IsEmpty;
 
 class Sim_Test : public Tool_Test {
@@ -120,4 +128,38 @@ TEST_F(Sim_Test, RefusalsLeaveTheBoardUntouched)
     const Run_Result wide = Run({"voltage", "threshold", "set", "24V/22V"});
     EXPECT_EQ(wide.status, 2) << wide;
     EXPECT_THAT(Trace_Writes(), ::testing::Each(::testing::StartsWith("W 0x0070 ")));
+}
+
+// A restart whose write the board cannot store ends the keep-alive with the
+// cause, instead of keeping alive a watchdog that is not restarted.
+TEST_F(Sim_Test, KeepaliveStopsWhenARestartIsLost)
+{
+    const Child keepalive = Start({"wdt", "keepalive", "--timeout", "2s", "--interval", "100ms"});
+    const auto started = std::chrono::steady_clock::now();
+    while (Show().find("watchdog         running") == std::string::npos &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string state = environment_["QDX5100_SIM_STATE"];
+    ASSERT_EQ(chmod(state.c_str(), 0444), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    kill(keepalive.pid, SIGKILL); // only if it is still running, which is the fault
+    const Run_Result result = Finish(keepalive);
+    chmod(state.c_str(), 0644);
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_THAT(result.err, StartsWith("qdx5100-io: the watchdog's restart did not reach the board: port driver "));
+    EXPECT_THAT(result.err, HasSubstr("lost a read of port 0x0EE5: cannot change the board: " + state +
+                                      " is write-protected"));
+}
+
+// Output that cannot be written has an exit status of its own: the board
+// was reached and the command done.
+TEST_F(Sim_Test, OutputThatCannotBeWrittenExitsThree)
+{
+    for (const char *command : {"status", "gpo get 3", "--help"}) {
+        SCOPED_TRACE(command);
+        const Run_Result result =
+            Run_Program("/bin/sh", {"-c", std::string("exec \"$0\" ") + command + " >/dev/full", QDX_IO_PROGRAM});
+        EXPECT_EQ(result.status, 3) << result;
+        EXPECT_EQ(result.err, "qdx5100-io: cannot write the output: No space left on device\n");
+    }
 }

@@ -124,6 +124,6 @@ TEST_F(Watch_Test, ABoardThatStopsAnsweringEndsItWithTheCause)
     Damage_Board();
     const Run_Result result = Finish_By_Itself(watch);
     EXPECT_EQ(result.status, 1) << result;
-    EXPECT_THAT(result.err, ContainsRegex("qdx5100-io: the board stopped answering: port driver: .+"));
+    EXPECT_THAT(result.err, ContainsRegex("qdx5100-io: reading the inputs did not reach the board: port driver .+: .+"));
     EXPECT_THAT(result.out, IsEmpty());
 }

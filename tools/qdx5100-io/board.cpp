@@ -28,15 +28,6 @@ std::string Library_Folder()
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// The file the loader took the driver from.
-std::string Path_Of(void *driver)
-{
-    link_map *map = nullptr;
-    if (dlinfo(driver, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
-        return map->l_name;
-    return DRIVER_FILE;
-}
-
 // What the driver says went wrong, or "" when it says nothing (all is well,
 // or a driver without Port_Driver_Fault).
 std::string Fault_Of(void *driver)
@@ -44,6 +35,15 @@ std::string Fault_Of(void *driver)
     const auto entry = reinterpret_cast<Port_Driver_Fault_Entry>(dlsym(driver, "Port_Driver_Fault"));
     const char *fault = entry ? entry() : nullptr;
     return fault ? fault : "";
+}
+
+// The file the loader took the driver from.
+std::string Driver_Path(void *driver)
+{
+    link_map *map = nullptr;
+    if (dlinfo(driver, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
+        return map->l_name;
+    return DRIVER_FILE;
 }
 
 // Why Library_Initial failed. The library keeps a driver it loaded but could
@@ -57,7 +57,7 @@ std::string Why_Unreachable()
                " not found; the library looks for it in LD_LIBRARY_PATH, in " + Library_Folder() +
                " and in the system library folders";
     }
-    const std::string path = Path_Of(driver);
+    const std::string path = Driver_Path(driver);
     std::string message;
     for (const char *entry : {"Out32", "Inp32", "IsInpOutDriverOpen"}) {
         if (!dlsym(driver, entry)) {
@@ -92,11 +92,16 @@ std::string Driver_Fault()
     return fault;
 }
 
-void Check_Driver_Fault()
+void Check_Driver_Fault(const std::string &what)
 {
-    const std::string fault = Driver_Fault();
+    void *driver = dlopen(DRIVER_FILE, RTLD_LAZY | RTLD_NOLOAD);
+    if (!driver)
+        return;
+    const std::string fault = Fault_Of(driver);
+    const std::string path = Driver_Path(driver);
+    dlclose(driver);
     if (!fault.empty())
-        throw Board_Error("the board stopped answering: port driver: " + fault);
+        throw Board_Error(what + " did not reach the board: port driver " + path + ": " + fault);
 }
 
 std::string Driver_Description()
@@ -105,7 +110,7 @@ std::string Driver_Description()
     void *driver = dlopen(DRIVER_FILE, RTLD_LAZY | RTLD_LOCAL);
     if (!driver)
         return "";
-    std::string description = "port driver " + Path_Of(driver);
+    std::string description = "port driver " + Driver_Path(driver);
     const auto route =
         reinterpret_cast<Port_Driver_CMOS_Route_Entry>(dlsym(driver, "Port_Driver_CMOS_Route"));
     if (const char *text = route ? route() : nullptr)

@@ -40,10 +40,11 @@ void Connect();
 // when it reports nothing.
 std::string Driver_Fault();
 
-// Board_Error when the loaded driver reports that it lost the board. Such a
-// driver still answers reads, with bytes that mean nothing, so a command
-// whose reads must be right asks after them.
-void Check_Driver_Fault();
+// After calls of the library: throws Board_Error naming `what` and the
+// driver's fault when the driver reports one, as then an access of those
+// calls was lost (a write not stored, a read without a value) although the
+// library could not tell.
+void Check_Driver_Fault(const std::string &what);
 
 // The driver the library would load, and how it reaches the CMOS bytes when
 // it says so; "" when no driver is found.

@@ -289,7 +289,8 @@ void Print_Help(std::FILE *out, const Request &request)
                  "on/off may also be written 1/0, high/low, true/false, yes/no or enable/disable.\n"
                  "Times are written 16s, 5min or 1h.\n"
                  "\n"
-                 "Exit status: 0 done, 1 the board cannot be reached, 2 bad command line.\n"
+                 "Exit status: 0 done, 1 the board cannot be reached or lost an access,\n"
+                 "2 bad command line, 3 the output could not be written.\n"
                  "See qdx5100-io(1).\n");
 }
 

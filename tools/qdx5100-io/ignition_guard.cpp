@@ -72,7 +72,7 @@ Reading Read(const Guard &guard)
     Reading reading{Checked(LED_Control_GetIgnition(), "the ignition") == 1, false};
     if (guard.battery_low_shutdown)
         reading.battery_low = Checked(Car_Battery_GetStatus(), "the car battery") == 0;
-    Check_Driver_Fault();
+    Check_Driver_Fault("reading the ignition");
     return reading;
 }
 

@@ -60,11 +60,15 @@ void Run(const Keepalive &keepalive)
 
     Checked_Set(WDT_Time_Setting(keepalive.timeout_code), "the watchdog time-out");
     Checked_Set(WDT_Switch(1), "the watchdog");
-    Check_Still_Ours(WDT_Clear_Timer(), keepalive);
+    const unsigned char watchdog = WDT_Clear_Timer();
+    Check_Driver_Fault("starting the watchdog");
+    Check_Still_Ours(watchdog, keepalive);
 
     auto next = Clock::now() + keepalive.interval;
     while (!stop.Wait_Until(next)) {
-        Check_Still_Ours(WDT_Clear_Timer(), keepalive);
+        const unsigned char watchdog = WDT_Clear_Timer();
+        Check_Driver_Fault("the watchdog's restart");
+        Check_Still_Ours(watchdog, keepalive);
         next = Next_Poll(next, keepalive.interval);
     }
 

@@ -1,6 +1,7 @@
 // qdx5100-io: every function of the QDX5100 board from a shell, a script or
-// a service. Exit status: 0 done, 1 the board cannot be reached, 2 the
-// command line asks for something wrong; messages go to stderr.
+// a service. Exit status: 0 done, 1 the board cannot be reached or lost an
+// access of the command, 2 the command line asks for something wrong, 3 the
+// output could not be written; messages go to stderr.
 #include <cstdio>
 #include <string>
 
@@ -51,6 +52,7 @@ int Run(int argc, char **argv)
     Connect_Then_Drop();
     Report report;
     action(report);
+    Check_Driver_Fault("the command");
     Library_Release();
 
     if (!report.Empty()) {
@@ -70,9 +72,9 @@ int main(int argc, char **argv)
     using namespace qdx::tool;
     try {
         const int status = Run(argc, argv);
-        if (std::fflush(stdout) != 0) {
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             std::perror("qdx5100-io: cannot write the output");
-            return EXIT_BOARD;
+            return EXIT_OUTPUT;
         }
         return status;
     } catch (const Usage_Error &error) {
@@ -81,5 +83,8 @@ int main(int argc, char **argv)
     } catch (const Board_Error &error) {
         std::fprintf(stderr, "qdx5100-io: %s\n", error.what());
         return EXIT_BOARD;
+    } catch (const Output_Error &error) {
+        std::fprintf(stderr, "qdx5100-io: %s\n", error.what());
+        return EXIT_OUTPUT;
     }
 }

@@ -105,7 +105,7 @@ void Write_Atomically(const std::string &path, const std::string &text)
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0)
-        throw Board_Error("cannot write " + path + ": " + std::strerror(errno));
+        throw Output_Error("cannot write " + path + ": " + std::strerror(errno));
     const char *data = text.data();
     size_t left = text.size();
     bool written = fchmod(fd, 0644) == 0;
@@ -123,7 +123,7 @@ void Write_Atomically(const std::string &path, const std::string &text)
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
         const int cause = written ? errno : error;
         unlink(temporary.c_str());
-        throw Board_Error("cannot write " + path + ": " + std::strerror(cause));
+        throw Output_Error("cannot write " + path + ": " + std::strerror(cause));
     }
 }
 
@@ -159,7 +159,7 @@ Action Prepare_Openmetrics(const Invocation &invocation)
         Report status;
         try {
             Add_Status(status, measure);
-            Check_Driver_Fault();
+            Check_Driver_Fault("reading the status");
         } catch (const Board_Error &) {
             Publish(Up(false), output);
             throw;

@@ -57,7 +57,7 @@ Clock::time_point Next_Poll(Clock::time_point previous, std::chrono::millisecond
 void Flush_Line()
 {
     if (std::fflush(stdout) != 0)
-        throw Board_Error(std::string("cannot write the output: ") + std::strerror(errno));
+        throw Output_Error(std::string("cannot write the output: ") + std::strerror(errno));
 }
 
 } // namespace qdx::tool

@@ -35,7 +35,7 @@ std::chrono::milliseconds Poll_Interval(const Invocation &invocation, std::chron
 Clock::time_point Next_Poll(Clock::time_point previous, std::chrono::milliseconds interval);
 
 // stdout after each line: a consumer in a pipe or the journal sees it at
-// once. Throws Board_Error when the output cannot be written.
+// once. Throws Output_Error when the output cannot be written.
 void Flush_Line();
 
 } // namespace qdx::tool

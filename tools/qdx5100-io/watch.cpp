@@ -40,7 +40,7 @@ Report Read_Inputs()
     }
     for (Status_Bit bit : {Status_Bit::Panic, Status_Bit::Ignition, Status_Bit::Battery, Status_Bit::Can_Link})
         Add_Status_Bit(inputs, bit);
-    Check_Driver_Fault();
+    Check_Driver_Fault("reading the inputs");
     return inputs;
 }
 
