@@ -4,10 +4,14 @@
 //
 // IsInpOutDriverOpen answers 1 only when the state file can be read and a
 // changed board could be stored. An access that cannot be stored or read is
-// lost, and the driver is closed for the rest of the process: the program
-// has been told that the write was done, so nothing after it can be trusted.
-// From then on IsInpOutDriverOpen answers 0, reads give 0xFF and writes do
-// nothing. The file itself is left as it is, for the user to look at.
+// lost, and the driver is closed: reads give 0xFF and writes do nothing.
+// After a lost write it stays closed for the rest of the process (the
+// program has been told that the write was done, so nothing after it can be
+// trusted) and IsInpOutDriverOpen answers 0. After a lost read it stays
+// closed until IsInpOutDriverOpen finds the file usable again, so that a
+// program that binds again (Library_Release, then any call) can wait out a
+// board that was briefly unreadable. The file itself is left as it is, for
+// the user to look at.
 //
 // Port_Driver_Fault says why: the last failed check, or the first lost
 // access. A program that does not ask for it is told once on stderr, at its
@@ -35,7 +39,8 @@ struct Driver {
     std::string chosen_by;             // the environment that chose `file`
     std::unique_ptr<Board_File> file;
     std::string fault;                 // "" while accesses reach the board
-    bool closed = false;               // an access was lost
+    bool lost_write = false;           // closed for the rest of the process
+    bool lost_read = false;            // closed until the file is usable again
     bool must_tell = false;            // a fault the program has not asked for
     bool told = false;                 // at most one line on stderr
     bool trace_refused = false;
@@ -44,7 +49,7 @@ struct Driver {
     {
         if (must_tell && !told)
             std::fprintf(stderr, "qdx5100 simulated board: %s%s\n", fault.c_str(),
-                         closed ? "; no more accesses of this process reach the board" : "");
+                         lost_write ? "; no more accesses of this process reach the board" : "");
         told = told || must_tell;
         must_tell = false;
     }
@@ -55,6 +60,8 @@ struct Driver {
             must_tell = true;
         fault = std::move(why);
     }
+
+    bool Closed() const { return lost_write || lost_read; }
 
     ~Driver() { Tell(); }
 };
@@ -95,14 +102,16 @@ std::string Port_Name(unsigned short port)
 
 // Runs `change` on the board; false when the access was lost, which closes
 // the driver.
-template <typename Change> bool Access_Board(Driver &driver, const char *what, unsigned short port, Change &&change)
+template <typename Change>
+bool Access_Board(Driver &driver, bool write, unsigned short port, Change &&change)
 {
-    if (driver.closed)
+    if (driver.Closed())
         return false;
     std::string error;
     if (Current_File(driver).Access(change, error))
         return true;
-    driver.closed = true;
+    (write ? driver.lost_write : driver.lost_read) = true;
+    const char *what = write ? "a write to" : "a read of";
     driver.Set_Fault(std::string("lost ") + what + " port " + Port_Name(port) + ": " + error);
     return false;
 }
@@ -130,7 +139,7 @@ void Out32(unsigned short port, unsigned short value)
     Driver &driver = The_Driver();
     driver.Tell();
     if (Is_Board_Port(port)) {
-        Access_Board(driver, "a write to", port,
+        Access_Board(driver, true, port,
                      [&](Board &board) { Write_Port(board, port, static_cast<Byte>(value & 0xFF), Now()); });
     }
     Trace(driver, 'W', port, value);
@@ -143,7 +152,7 @@ unsigned short Inp32(unsigned short port)
     Byte value = 0xFF;
     if (Is_Board_Port(port)) {
         Byte read = 0;
-        if (Access_Board(driver, "a read of", port, [&](Board &board) { read = Read_Port(board, port, Now()); }))
+        if (Access_Board(driver, false, port, [&](Board &board) { read = Read_Port(board, port, Now()); }))
             value = read;
     }
     Trace(driver, 'R', port, value);
@@ -154,13 +163,14 @@ int IsInpOutDriverOpen(void)
 {
     Driver &driver = The_Driver();
     driver.Tell();
-    if (driver.closed)
+    if (driver.lost_write)
         return 0;
     std::string error;
     if (!Current_File(driver).Check(error)) {
         driver.Set_Fault(error);
         return 0;
     }
+    driver.lost_read = false;
     driver.fault.clear();
     driver.must_tell = false;
     return 1;

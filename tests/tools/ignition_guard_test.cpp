@@ -186,7 +186,8 @@ TEST_F(Ignition_Guard_Test, WaitsOutABrieflyUnreadableBoardThenGivesUp)
     Damage_Board();
     const Run_Result result = Finish_By_Itself(guard);
     EXPECT_EQ(result.status, 1) << result;
-    EXPECT_THAT(result.err, HasSubstr("giving up after 10 unreadable reads in a row: reading the ignition did not reach the board"));
+    EXPECT_THAT(result.err, HasSubstr("giving up after 10 unreadable reads in a row: "));
+    EXPECT_THAT(result.err, HasSubstr("not a board state file"));
     EXPECT_THAT(Runs(), IsEmpty());
 }
 

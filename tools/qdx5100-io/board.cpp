@@ -80,6 +80,10 @@ std::string Why_Unreachable()
     return message;
 }
 
+// The driver's fault last raised to the command, which it may have waited
+// out.
+std::string raised_fault;
+
 } // namespace
 
 std::string Driver_Fault()
@@ -92,7 +96,9 @@ std::string Driver_Fault()
     return fault;
 }
 
-void Check_Driver_Fault(const std::string &what)
+namespace {
+
+void Check_Fault(const std::string &what, bool untold_only)
 {
     void *driver = dlopen(DRIVER_FILE, RTLD_LAZY | RTLD_NOLOAD);
     if (!driver)
@@ -100,8 +106,22 @@ void Check_Driver_Fault(const std::string &what)
     const std::string fault = Fault_Of(driver);
     const std::string path = Driver_Path(driver);
     dlclose(driver);
-    if (!fault.empty())
-        throw Board_Error(what + " did not reach the board: port driver " + path + ": " + fault);
+    if (fault.empty() || (untold_only && fault == raised_fault))
+        return;
+    raised_fault = fault;
+    throw Board_Error(what + " did not reach the board: port driver " + path + ": " + fault);
+}
+
+} // namespace
+
+void Check_Driver_Fault(const std::string &what)
+{
+    Check_Fault(what, false);
+}
+
+void Check_Untold_Driver_Fault(const std::string &what)
+{
+    Check_Fault(what, true);
 }
 
 std::string Driver_Description()
@@ -125,17 +145,29 @@ void Connect()
         throw Board_Error(Why_Unreachable());
 }
 
+namespace {
+
+// "lost the port driver while ..." and what the driver says of it.
+[[noreturn]] void Lost_Driver(const std::string &while_doing)
+{
+    const std::string fault = Driver_Fault();
+    raised_fault = fault;
+    throw Board_Error("lost the port driver while " + while_doing + (fault.empty() ? "" : ": " + fault));
+}
+
+} // namespace
+
 int Checked(int result, const std::string &what)
 {
     if (result < 0)
-        throw Board_Error("lost the port driver while reading " + what);
+        Lost_Driver("reading " + what);
     return result;
 }
 
 void Checked_Set(unsigned char status, const std::string &what)
 {
     if (status == 0)
-        throw Board_Error("lost the port driver while setting " + what);
+        Lost_Driver("setting " + what);
 }
 
 } // namespace qdx::tool

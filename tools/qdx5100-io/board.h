@@ -45,6 +45,9 @@ std::string Driver_Fault();
 // calls was lost (a write not stored, a read without a value) although the
 // library could not tell.
 void Check_Driver_Fault(const std::string &what);
+// At the end of a command: the same, but quiet about the fault last raised
+// to the command, which a polling command may have waited out on purpose.
+void Check_Untold_Driver_Fault(const std::string &what);
 
 // The driver the library would load, and how it reaches the CMOS bytes when
 // it says so; "" when no driver is found.

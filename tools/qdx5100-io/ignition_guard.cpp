@@ -105,13 +105,15 @@ public:
         } catch (const Board_Error &error) {
             if (++unreadable_ == 1)
                 Say("board unreadable, trying again: %s", error.what());
+            // The next read binds the driver again: a driver that lost a
+            // read answers again only once it finds the board usable.
+            Library_Release();
             // The board counts down whether or not it can be read: a
             // shutdown under way keeps its time instead of giving up.
-            if (state_ == State::Grace) {
-                if (Ms_Since(off_since_) >= guard_.grace_ms)
-                    Shut_Down("ignition off for " + Format_Duration(guard_.grace_ms) + " when last read");
+            if (state_ == State::Grace && Ms_Since(off_since_) >= guard_.grace_ms)
+                Shut_Down("ignition off for " + Format_Duration(guard_.grace_ms) + " when last read");
+            if (state_ != State::Ignition_On)
                 return;
-            }
             if (unreadable_ >= UNREADABLE_LIMIT)
                 throw Board_Error("giving up after " + std::to_string(unreadable_) +
                                   " unreadable reads in a row: " + error.what());

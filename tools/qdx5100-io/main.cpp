@@ -52,7 +52,7 @@ int Run(int argc, char **argv)
     Connect_Then_Drop();
     Report report;
     action(report);
-    Check_Driver_Fault("the command");
+    Check_Untold_Driver_Fault("the command");
     Library_Release();
 
     if (!report.Empty()) {
