@@ -13,4 +13,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
     libgtest-dev libgmock-dev libbenchmark-dev \
     qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev \
     xvfb xauth x11-utils imagemagick hyperfine \
-    g++-mingw-w64-x86-64 wine wine64
+    g++-mingw-w64-x86-64 wine wine64 \
+    lintian mmdebstrap
