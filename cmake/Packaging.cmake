@@ -2,8 +2,8 @@
 #   libqdx5100-io1      the library and, beside it, the board's port driver
 #   libqdx5100-io-dev   the header, the CMake package and the pkg-config file
 #   qdx5100-io-tools    qdx5100-io, its man page and its systemd units
-#   qdx5100-io-utility  the desktop utility
-#   qdx5100-sim         the simulated board's driver and qdx5100-sim
+#   qdx5100-io-utility  the desktop utility and its man page
+#   qdx5100-sim         the simulated board's driver, qdx5100-sim and its man page
 # scripts/package.sh builds them. Included last, once every target exists.
 # cmake/debian/ holds what makes them Debian packages: the copyright file,
 # the changelog, maintainer scripts and lintian overrides, put in place by

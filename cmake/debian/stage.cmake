@@ -126,9 +126,7 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
     file(WRITE ${overrides}/${package} "${text}")
     file(CHMOD ${overrides}/${package} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
-    # Maintainer scripts and triggers: those the package has in this folder.
-    # Listing every one, even when the package has no postinst or postrm of
-    # its own, keeps CPack from writing its own that call ldconfig by hand.
+    # Maintainer scripts and triggers: those this folder has for the package.
     autoscript_postinst(${root} postinst_lines)
     set(extra "")
     foreach(script preinst postinst prerm postrm triggers)
