@@ -22,6 +22,7 @@ command -v mmdebstrap >/dev/null || fail "mmdebstrap is not installed (scripts/i
 
 # The base: Debian's essential packages, apt, and what the consumer's builds
 # need. Made once from the release and archive this machine uses.
+# shellcheck disable=SC1091 # the machine's own
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$codename" ] || fail "no VERSION_CODENAME in /etc/os-release"
 base=$cache/base-$codename.tar
@@ -76,6 +77,7 @@ mkdir -p "$cache/archives/partial"
 
 # A mount namespace of its own: /proc and the download cache are mounted for
 # the root alone, and go away with it.
+# shellcheck disable=SC2016 # expanded by the inner shell
 unshare --mount --fork -- sh -euc '
     root=$1 archives=$2
     shift 2

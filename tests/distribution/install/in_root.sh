@@ -47,7 +47,7 @@ getent group qdx5100 >/dev/null || fail "no group qdx5100"
 # Only the library's ldconfig trigger can have put it into the loader's cache.
 ldconfig -p | grep -q 'libQDX5100_IO\.so\.1 ' ||
     fail "the loader's cache lacks libQDX5100_IO.so.1: no ldconfig trigger ran"
-units=$(dpkg-query -L $packages | grep '^/lib/systemd/system/.') || fail "no systemd unit installed"
+units=$(dpkg-query -L "$@" | grep '^/lib/systemd/system/.') || fail "no systemd unit installed"
 for unit in $units; do
     # Enabling a unit links it from /etc/systemd; nothing may do so at install.
     name=$(basename "$unit")
@@ -56,8 +56,8 @@ for unit in $units; do
 done
 # Every program and library of the packages finds every library it needs,
 # so the packages depend on all of them.
-for file in $(dpkg-query -L $packages); do
-    [ -f "$file" ] && [ ! -L "$file" ] || continue
+for file in $(dpkg-query -L "$@"); do
+    if [ ! -f "$file" ] || [ -L "$file" ]; then continue; fi
     case $(head -c 4 "$file" | od -An -c | tr -d ' ') in
     177ELF) ;;
     *) continue ;;
@@ -74,8 +74,8 @@ setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all --bounding
     env HOME=/tmp/work USER=nobody "$here/run_installed.sh" /usr "$libdir" /tmp/work
 
 step "apt-get purge"
-dpkg-query -L $packages | grep -v '^/\.$' | sort -u >/tmp/owned
-apt purge $packages
+dpkg-query -L "$@" | grep -v '^/\.$' | sort -u >/tmp/owned
+apt purge "$@"
 for package in $packages; do
     state=$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null || true)
     case $state in
