@@ -7,7 +7,8 @@
 #     /usr/share/doc/PACKAGE;
 #   - the package's lintian overrides;
 #   - its maintainer scripts, with the steps its udev rules and tmpfiles.d
-#     files need put in place of the line #AUTOSCRIPT#.
+#     files (postinst) and its units (prerm) need put in place of the line
+#     #AUTOSCRIPT#.
 # The install rules stay free of Debian's layout, so that 'cmake --install'
 # into any prefix gives a plain installation.
 
@@ -87,6 +88,23 @@ function(autoscript_postinst root out)
     set(${out} "${lines}" PARENT_SCOPE)
 endfunction()
 
+# Shell lines for the prerm of a package that ships systemd units.
+function(autoscript_prerm root out)
+    file(GLOB units RELATIVE ${root}/lib/systemd/system ${root}/lib/systemd/system/*)
+    set(lines "")
+    if(units)
+        list(JOIN units " " units)
+        string(APPEND lines
+"    # A unit the administrator started runs a program that goes away: stop it
+    # with the package. Nothing runs where systemd does not.
+    if [ -z \"\${DPKG_ROOT:-}\" ] && [ -d /run/systemd/system ]; then
+        deb-systemd-invoke stop ${units} >/dev/null || true
+    fi
+")
+    endif()
+    set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
 set(control_dir ${CPACK_TOPLEVEL_DIRECTORY}/debian-control)
 file(REMOVE_RECURSE ${control_dir})
 
@@ -128,14 +146,15 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
 
     # Maintainer scripts and triggers: those this folder has for the package.
     autoscript_postinst(${root} postinst_lines)
+    autoscript_prerm(${root} prerm_lines)
     set(extra "")
     foreach(script preinst postinst prerm postrm triggers)
         if(NOT EXISTS ${debian}/${package}.${script})
             continue()
         endif()
         file(READ ${debian}/${package}.${script} text)
-        if(script STREQUAL "postinst")
-            string(REPLACE "#AUTOSCRIPT#\n" "${postinst_lines}" text "${text}")
+        if(script MATCHES "^(postinst|prerm)$")
+            string(REPLACE "#AUTOSCRIPT#\n" "${${script}_lines}" text "${text}")
         endif()
         file(WRITE ${control_dir}/${package}/${script} "${text}")
         list(APPEND extra ${control_dir}/${package}/${script})
