@@ -1,10 +1,13 @@
 # Debian packages, one per install component:
 #   libqdx5100-io1      the library and, beside it, the board's port driver
 #   libqdx5100-io-dev   the header, the CMake package and the pkg-config file
-#   qdx5100-io-tools    qdx5100-io, its man page and the example systemd unit
-#   qdx5100-io-utility  the desktop utility
-#   qdx5100-sim         the simulated board's driver and qdx5100-sim
+#   qdx5100-io-tools    qdx5100-io, its man page and its systemd units
+#   qdx5100-io-utility  the desktop utility and its man page
+#   qdx5100-sim         the simulated board's driver, qdx5100-sim and its man page
 # scripts/package.sh builds them. Included last, once every target exists.
+# cmake/debian/ holds what makes them Debian packages: the copyright file,
+# the changelog, maintainer scripts and lintian overrides, put in place by
+# cmake/debian/stage.cmake.
 
 set(QDX_PACKAGE_MAINTAINER "QDX5100_IO maintainers <maintainers@users.noreply.c-seed-460d9f93.example>"
     CACHE STRING "Maintainer field of the Debian packages")
@@ -25,6 +28,18 @@ if(TARGET QDX5100_IO_Utility)
 endif()
 
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SOURCE qdx5100-io)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/stage.cmake)
+set(CPACK_QDX_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/cmake/debian)
+
+# Every package carries the changelog, whose latest entry must be this
+# version: a new version without its entry stops here, not in a user's hands.
+file(STRINGS ${CPACK_QDX_DEBIAN_DIR}/changelog qdx_changelog_top LIMIT_COUNT 1)
+set(qdx_debian_version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+if(NOT qdx_changelog_top MATCHES "^${CPACK_DEBIAN_PACKAGE_SOURCE} \\(${qdx_debian_version}\\) ")
+    message(FATAL_ERROR "cmake/debian/changelog starts with '${qdx_changelog_top}', "
+        "not an entry for ${CPACK_DEBIAN_PACKAGE_SOURCE} ${qdx_debian_version}")
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -37,6 +52,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/library)
 set(library_package libqdx5100-io${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${library_package})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+# Its postinst creates the technicians' group with addgroup.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS adduser)
 # A shlibs file, so that other packages built against the library depend on
 # it. (CPack warns that the drivers have no SONAME version: they are loaded by
 # file name, never linked.)
@@ -64,8 +81,8 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${library_package} (>= ${PROJECT_VERSION
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
 "command-line tool for the on-board I/O of the QDX5100 board
 qdx5100-io gives every function of the board from a shell, a script or a
-service, among them a watchdog keep-alive; an example systemd unit for it
-is in the documentation folder.")
+service, among them a watchdog keep-alive. Its systemd units are installed
+but neither enabled nor started: 'systemctl enable --now UNIT' does that.")
 
 set(CPACK_DEBIAN_UTILITY_PACKAGE_NAME qdx5100-io-utility)
 set(CPACK_DEBIAN_UTILITY_PACKAGE_SECTION utils)

@@ -17,4 +17,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
     xvfb xauth x11-utils imagemagick hyperfine \
     prometheus-node-exporter \
     g++-mingw-w64-x86-64 wine wine64 \
-    qemu-system-x86 busybox-static libcap2-bin
+    qemu-system-x86 busybox-static libcap2-bin \
+    lintian mmdebstrap

@@ -14,3 +14,5 @@ foreach(size 16 24 32 48 256)
 endforeach()
 install(FILES ${qdx_utility_icons}/qdx5100_io_utility.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT utility)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/QDX5100_IO_Utility.1
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT utility)

@@ -17,7 +17,7 @@ prefix=$work/prefix
 
 unset DESTDIR
 "$CMAKE" --install "$build" --prefix "$prefix" >"$work/install.log"
-(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) | "$here/check_contents.sh" "$libdir" "$@"
+(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) | "$here/check_contents.sh" install "$libdir" "$@"
 
 # The board's own driver must never run here.
 rm "$prefix/$libdir/libinpoutx64.so"

@@ -17,9 +17,14 @@ export CFLAGS
 
 fail() { echo "run_installed.sh: $*" >&2; exit 1; }
 
-# Tests never reach real ports: the caller has taken the board's driver out.
-[ ! -e "$prefix/$libdir/libinpoutx64.so" ] ||
-    fail "$prefix/$libdir/libinpoutx64.so is the hardware driver; remove it first"
+# Tests never reach real ports: the caller has taken the board's driver out,
+# or runs this without the capability that port access needs (CAP_SYS_RAWIO,
+# bit 17), not even in its bounding set.
+if [ -e "$prefix/$libdir/libinpoutx64.so" ]; then
+    bounding=$(sed -n 's/^CapBnd:[[:space:]]*//p' /proc/self/status)
+    [ $((0x$bounding >> 17 & 1)) -eq 0 ] ||
+        fail "$prefix/$libdir/libinpoutx64.so is the hardware driver; remove it or drop CAP_SYS_RAWIO first"
+fi
 
 unset LD_LIBRARY_PATH
 export QDX5100_SIM_STATE="$work/board.state"
@@ -38,6 +43,10 @@ done
 "$sim" gpi 3 high
 level=$("$sim" run -- "$prefix/bin/qdx5100-io" gpi get 3) || fail "qdx5100-io gpi get 3 failed"
 [ "$level" = high ] || fail "qdx5100-io read GPI 3 as '$level', the simulated board has it high"
+status=$("$sim" run -- "$prefix/bin/qdx5100-io" status) || fail "qdx5100-io status failed"
+echo "$status" | grep -Eq '^gpi +low +low +high +low ' ||
+    fail "qdx5100-io status does not show GPI 3 high:
+$status"
 
 # Runs the consumer on a fresh simulated board and checks that GPO 3 ended up
 # high on that board, so that no other driver can have served its calls.
