@@ -176,8 +176,6 @@ TEST_F(Ignition_Guard_Test, ACommandThatCannotRunEndsTheGuardWithStatus1)
 
 TEST_F(Ignition_Guard_Test, WaitsOutABrieflyUnreadableBoardThenGivesUp)
 {
-    if (!Reports_Faults())
-        GTEST_SKIP() << "the simulated board's driver does not report a lost board (Port_Driver_Fault)";
     const Child guard = Start_Guard({"--grace", "1min"});
     Damage_Board();
     ASSERT_TRUE(Wait_For_Line(guard, "board unreadable, trying again: "));
@@ -193,8 +191,6 @@ TEST_F(Ignition_Guard_Test, WaitsOutABrieflyUnreadableBoardThenGivesUp)
 
 TEST_F(Ignition_Guard_Test, AnUnreadableBoardDoesNotHoldUpAShutdownUnderWay)
 {
-    if (!Reports_Faults())
-        GTEST_SKIP() << "the simulated board's driver does not report a lost board (Port_Driver_Fault)";
     const Child guard = Start_Guard({"--grace", "1s"});
     Sim({"ignition", "off"});
     ASSERT_TRUE(Wait_For_Line(guard, "ignition off: shutting down in 1s"));

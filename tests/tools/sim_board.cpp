@@ -1,6 +1,5 @@
 #include "sim_board.h"
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -105,14 +104,4 @@ void Sim_Board::Damage_Board()
 void Sim_Board::Repair_Board()
 {
     Replace_File(state_file_, saved_state_);
-}
-
-bool Sim_Board::Reports_Faults()
-{
-    void *driver = dlopen(QDX_SIM_DRIVER_DIR "/libinpoutx64.so", RTLD_LAZY | RTLD_LOCAL);
-    if (!driver)
-        return false;
-    const bool reports = dlsym(driver, "Port_Driver_Fault") != nullptr;
-    dlclose(driver);
-    return reports;
 }

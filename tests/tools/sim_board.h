@@ -33,9 +33,6 @@ protected:
     // Makes the board's file unreadable for the driver, and gives it back.
     void Damage_Board();
     void Repair_Board();
-    // Whether the simulated board tells a lost board apart (its driver
-    // reports Port_Driver_Fault); without that a lost board is not seen.
-    static bool Reports_Faults();
 
     std::string state_file_;
     std::string saved_state_;

@@ -118,8 +118,6 @@ TEST_F(Watch_Test, RefusesIntervalsAndCountsItCannotKeep)
 
 TEST_F(Watch_Test, ABoardThatStopsAnsweringEndsItWithTheCause)
 {
-    if (!Reports_Faults())
-        GTEST_SKIP() << "the simulated board's driver does not report a lost board (Port_Driver_Fault)";
     const Child watch = Start_Watch({"-i", "20ms"});
     Damage_Board();
     const Run_Result result = Finish_By_Itself(watch);
