@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "tool_runner.h"
+#include "sim_board.h"
 
 using namespace std::chrono_literals;
 using ::testing::ContainsRegex;
@@ -27,21 +27,13 @@ constexpr auto LATE = 700ms;
 
 } // namespace
 
-class Keepalive_Sim_Test : public Tool_Test {
+class Keepalive_Sim_Test : public Sim_Board {
 protected:
-    void SetUp() override
-    {
-        Tool_Test::SetUp();
-        Use_Driver_Folder(QDX_SIM_DRIVER_DIR);
-        environment_["QDX5100_SIM_STATE"] = (folder_ / "board.state").string();
-        environment_["QDX5100_SIM_TRACE"] = trace_file_.string();
-    }
-
     void TearDown() override
     {
         if (keepalive_.pid > 0)
             Finish_Keepalive();
-        Tool_Test::TearDown();
+        Sim_Board::TearDown();
     }
 
     // Its result; one that still runs is killed first.
@@ -58,7 +50,7 @@ protected:
     // waits until it has started the watchdog and read it back.
     void Start_Keepalive()
     {
-        ASSERT_EQ(Run_Program(QDX_SIM_PROGRAM, {"reset"}).status, 0);
+        Sim({"reset"});
         std::filesystem::remove(trace_file_);
         keepalive_ = Start({"wdt", "keepalive", "--timeout", "4s", "--interval", "1s"});
         const auto deadline = Clock::now() + 10s;
@@ -89,8 +81,6 @@ protected:
             std::this_thread::sleep_for(10ms);
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from);
     }
-
-    std::string Show() { return Run_Program(QDX_SIM_PROGRAM, {"show"}).out; }
 
     Child keepalive_;
 };
