@@ -76,7 +76,7 @@ Driver &The_Driver()
 // open lock file, as long as the environment stays as it was.
 Board_File &Current_File(Driver &driver)
 {
-    static std::string chosen_by;
+    static std::string chosen_by; // kept: no allocation on every access
     const char *state = std::getenv("QDX5100_SIM_STATE");
     chosen_by.assign(state ? state : "");
     if (chosen_by.empty()) { // the default place

@@ -84,8 +84,7 @@ std::string Why_Unreachable()
 // out.
 std::string raised_fault;
 
-} // namespace
-
+// What the loaded driver reports as wrong, or "" when it reports nothing.
 std::string Driver_Fault()
 {
     void *driver = dlopen(DRIVER_FILE, RTLD_LAZY | RTLD_NOLOAD);
@@ -95,8 +94,6 @@ std::string Driver_Fault()
     dlclose(driver);
     return fault;
 }
-
-namespace {
 
 void Check_Fault(const std::string &what, bool untold_only)
 {
@@ -110,6 +107,14 @@ void Check_Fault(const std::string &what, bool untold_only)
         return;
     raised_fault = fault;
     throw Board_Error(what + " did not reach the board: port driver " + path + ": " + fault);
+}
+
+// "lost the port driver while ..." and what the driver says of it.
+[[noreturn]] void Lost_Driver(const std::string &while_doing)
+{
+    const std::string fault = Driver_Fault();
+    raised_fault = fault;
+    throw Board_Error("lost the port driver while " + while_doing + (fault.empty() ? "" : ": " + fault));
 }
 
 } // namespace
@@ -144,18 +149,6 @@ void Connect()
     if (Library_Initial() != 1)
         throw Board_Error(Why_Unreachable());
 }
-
-namespace {
-
-// "lost the port driver while ..." and what the driver says of it.
-[[noreturn]] void Lost_Driver(const std::string &while_doing)
-{
-    const std::string fault = Driver_Fault();
-    raised_fault = fault;
-    throw Board_Error("lost the port driver while " + while_doing + (fault.empty() ? "" : ": " + fault));
-}
-
-} // namespace
 
 int Checked(int result, const std::string &what)
 {

@@ -36,10 +36,6 @@ constexpr std::array<Bit_Set, 2> MCU_GPO_SET = {MCU_GPIO_SetGPO_Status_1, MCU_GP
 // how to get access.
 void Connect();
 
-// What the loaded port driver reports as wrong (Port_Driver_Fault), or ""
-// when it reports nothing.
-std::string Driver_Fault();
-
 // After calls of the library: throws Board_Error naming `what` and the
 // driver's fault when the driver reports one, as then an access of those
 // calls was lost (a write not stored, a read without a value) although the
