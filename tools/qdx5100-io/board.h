@@ -46,7 +46,8 @@ void Check_Driver_Fault(const std::string &what);
 void Check_Untold_Driver_Fault(const std::string &what);
 
 // The driver the library would load, and how it reaches the CMOS bytes when
-// it says so; "" when no driver is found.
+// it says so, then on a line of its own whether that is the real board; ""
+// when no driver is found.
 std::string Driver_Description();
 
 // A read's result, or Board_Error for the library's -1.
