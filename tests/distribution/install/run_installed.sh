@@ -69,6 +69,16 @@ consume find_package "$sim" run -- "$work/cmake/consumer"
 echo "-- consumer through pkg-config QDX5100_IO"
 export PKG_CONFIG_LIBDIR="$prefix/$libdir/pkgconfig"
 [ "$(pkg-config --modversion QDX5100_IO)" = 1.9 ] || fail "pkg-config finds no QDX5100_IO 1.9"
+# Its folders as plain paths: each the folder itself, no '..' or '//'.
+for flag in $(pkg-config --cflags --libs QDX5100_IO); do
+    case $flag in
+    -I* | -L*)
+        folder=${flag#-?}
+        [ -d "$folder" ] && [ "$(realpath "$folder")" = "$folder" ] ||
+            fail "pkg-config gives $flag, not a plain path of an installed folder"
+        ;;
+    esac
+done
 # The flags are word lists: split on purpose.
 # shellcheck disable=SC2046,SC2086
 "$CC" $CFLAGS -Wall -Wextra -Werror $(pkg-config --cflags QDX5100_IO) \
