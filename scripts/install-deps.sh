@@ -4,15 +4,15 @@
 # Usage: install-deps.sh [run|all]
 #   run  building and running the library, the utility, qdx5100-io and the
 #        simulated board (scripts/run.sh)
-#   all  that, and what the tests, the benchmarks, the Windows cross build,
-#        the real-kernel test and the packages need (scripts/test.sh; the
-#        default). The real-kernel test fetches Debian's kernel package
-#        itself, with apt-get download.
+#   all  that, and what the tests, the benchmarks, the API reference, the
+#        Windows cross build, the real-kernel test and the packages need
+#        (scripts/test.sh; the default). The real-kernel test fetches
+#        Debian's kernel package itself, with apt-get download.
 set -eu
 
 run_packages="build-essential cmake ninja-build pkg-config libcap-dev
     qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev"
-test_packages="file dpkg-dev binutils systemd
+test_packages="file dpkg-dev binutils systemd doxygen
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick hyperfine
     prometheus-node-exporter

@@ -12,9 +12,10 @@ cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh run
 
-# The default preset's folder, without the tests and benchmarks, whose
-# packages are not installed here; test.sh turns them on again.
-cmake --preset default -DQDX_BUILD_TESTS=OFF -DQDX_BUILD_BENCHMARKS=OFF
+# The default preset's folder, without the tests, benchmarks and API
+# reference, whose packages are not installed here; test.sh turns them on
+# again.
+cmake --preset default -DQDX_BUILD_TESTS=OFF -DQDX_BUILD_BENCHMARKS=OFF -DQDX_BUILD_API_DOCS=OFF
 cmake --build --preset default --target QDX5100_IO_Utility qdx5100-io qdx5100_sim_driver qdx5100-sim
 
 build=build/default

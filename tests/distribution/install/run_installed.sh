@@ -111,3 +111,12 @@ for example in $run_examples; do
         ! grep -q 'gives no cause' "$work/err" ||
         fail "$* without a board: exit $status, $(cat "$work/out" "$work/err")"
 done
+
+echo "-- the API reference"
+reference="$prefix/share/doc/libqdx5100-io-dev/html"
+# Every function of the header is in it, and no page loads a script (none
+# is installed).
+for function in $(sed -n 's/^QDX5100_IO_API [^(]* \**\([A-Za-z0-9_]*\)(.*/\1/p' "$prefix/include/QDX5100_IO.h"); do
+    grep -qw "$function" "$reference"/group__*.html || fail "the API reference lacks $function"
+done
+! grep -l '<script' "$reference"/*.html || fail "pages of the API reference load scripts"
