@@ -140,11 +140,10 @@ std::string Driver_Description()
         reinterpret_cast<Port_Driver_CMOS_Route_Entry>(dlsym(driver, "Port_Driver_CMOS_Route"));
     if (const char *text = route ? route() : nullptr)
         description += std::string(": ") + text;
+    dlclose(driver);
     // Only the hardware driver knows a CMOS route; every other driver keeps
     // its board in a file or in memory.
-    description += route ? "\nboard: the real board" : "\nboard: simulated, not the real board";
-    dlclose(driver);
-    return description;
+    return (route ? "board: the real board\n" : "board: simulated, not the real board\n") + description;
 }
 
 void Connect()
