@@ -47,7 +47,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # is found in the build tree but belongs to no installed package, so the
 # dependencies on it are written out below.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/library)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR})
 
 set(library_package libqdx5100-io${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME ${library_package})
@@ -77,12 +77,18 @@ the target QDX5100_IO::QDX5100_IO) and a pkg-config file (QDX5100_IO).")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME qdx5100-io-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${library_package} (>= ${PROJECT_VERSION})")
+# Its postinst gives qdx5100-io the capability for the ports with setcap, and
+# to the group qdx5100 alone (addgroup, where that group has gone).
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS
+    "${library_package} (>= ${PROJECT_VERSION}), libcap2-bin, adduser")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
 "command-line tool for the on-board I/O of the QDX5100 board
 qdx5100-io gives every function of the board from a shell, a script or a
-service, among them a watchdog keep-alive. Its systemd units are installed
-but neither enabled nor started: 'systemctl enable --now UNIT' does that.")
+service, among them a watchdog keep-alive. Only members of the group
+qdx5100 may run it; it holds the capability CAP_SYS_RAWIO for the board's
+ports, and drops it once it has bound the port driver. Its systemd units
+are installed but neither enabled nor started: 'systemctl enable --now
+UNIT' does that.")
 
 set(CPACK_DEBIAN_UTILITY_PACKAGE_NAME qdx5100-io-utility)
 set(CPACK_DEBIAN_UTILITY_PACKAGE_SECTION utils)

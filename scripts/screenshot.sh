@@ -33,7 +33,7 @@ mkdir -p docs
 # capture <screen size> <picture>: the utility's window on a virtual screen.
 capture() {
     xvfb-run --auto-servernum --server-args="-screen 0 ${1}x24" sh -c '
-        LD_LIBRARY_PATH="$1/drivers/sim" "$1/utility/QDX5100_IO_Utility" &
+        LD_LIBRARY_PATH="$1/drivers/sim" "$1/bin/QDX5100_IO_Utility" &
         utility=$!
         # Wait for the window, then give it a moment to paint.
         window=

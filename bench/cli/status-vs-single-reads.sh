@@ -17,7 +17,7 @@ export LC_ALL=C # a point in $EPOCHREALTIME
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build/release}" && pwd)
 rounds=${2:-40}
-tool=$build/tools/qdx5100-io/qdx5100-io
+tool=$build/bin/qdx5100-io
 sim=$build/drivers/sim/qdx5100-sim
 for file in "$tool" "$sim" "$build/drivers/sim/libinpoutx64.so"; do
     [ -e "$file" ] || { echo "$0: $file is missing; build qdx5100-io and the simulated board" >&2; exit 2; }

@@ -15,7 +15,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build/release}" && pwd)
 seconds=${2:-5}
-tool=$build/tools/qdx5100-io/qdx5100-io
+tool=$build/bin/qdx5100-io
 sim=$build/drivers/sim/qdx5100-sim
 recording=$build/tests/support/recording
 for file in "$tool" "$sim" "$build/drivers/sim/libinpoutx64.so" "$recording/libinpoutx64.so"; do

@@ -1,5 +1,7 @@
 // qdx5100-sim: shows the simulated board and sets the world around it.
 #include <getopt.h>
+#include <sys/capability.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,7 +50,9 @@ const char *const USAGE =
     "  run [--] PROGRAM [ARGUMENT...]\n"
     "                        run PROGRAM on the simulated board: the folder of\n"
     "                        the simulated libinpoutx64.so goes first in\n"
-    "                        LD_LIBRARY_PATH\n"
+    "                        LD_LIBRARY_PATH. Refused for a program with file\n"
+    "                        capabilities or set-user-ID or set-group-ID: the\n"
+    "                        loader ignores LD_LIBRARY_PATH for it\n"
     "Levels also take 1|0, switches 1|0.\n"
     "\n"
     "Options:\n"
@@ -216,8 +220,69 @@ std::string Driver_Folder(std::string &looked_in)
     return {};
 }
 
+// The file execvp would start for NAME: NAME itself when it holds a '/', else
+// the first executable file of that name in PATH (execvp's default when
+// PATH is unset). Empty when there is none.
+std::string Program_File(const char *name)
+{
+    if (std::strchr(name, '/'))
+        return name;
+    const char *search = std::getenv("PATH");
+    std::string_view rest = search ? search : "/bin:/usr/bin";
+    for (;;) {
+        const std::string_view::size_type colon = rest.find(':');
+        std::string folder(rest.substr(0, colon));
+        // An empty entry is the current directory, as execvp takes it.
+        const std::string file = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        struct stat info {};
+        if (stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(file.c_str(), X_OK) == 0)
+            return file;
+        if (colon == std::string_view::npos)
+            return {};
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+// What makes the loader run FILE in secure-execution mode, where it ignores
+// LD_LIBRARY_PATH and the program would reach the real board: set-user-ID,
+// set-group-ID or file capabilities. Empty when nothing does; else the cause
+// and the command that takes it away.
+struct Secure_Execution {
+    std::string cause;
+    std::string removal;
+};
+
+Secure_Execution Secure_Execution_Cause(const std::string &file)
+{
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0)
+        return {}; // exec says why it cannot run
+    if (info.st_mode & S_ISUID)
+        return {"is set-user-ID", "sudo chmod u-s " + file};
+    // Set-group-ID without group execute marks mandatory locking, not a
+    // change of group.
+    if ((info.st_mode & S_ISGID) && (info.st_mode & S_IXGRP))
+        return {"is set-group-ID", "sudo chmod g-s " + file};
+    cap_t capabilities = cap_get_file(file.c_str());
+    if (!capabilities)
+        return {}; // none, or a file system without them
+    Secure_Execution found;
+    cap_t none = cap_init();
+    if (none && cap_compare(capabilities, none) != 0) {
+        char *text = cap_to_text(capabilities, nullptr);
+        found = {std::string("has the file capability ") + (text ? text : "(unreadable)"),
+                 "sudo setcap -r " + file};
+        cap_free(text);
+    }
+    cap_free(none);
+    cap_free(capabilities);
+    return found;
+}
+
 // Becomes the program, with the simulated driver's folder first in
-// LD_LIBRARY_PATH. Returns only when that fails, with env(1)'s exit codes.
+// LD_LIBRARY_PATH. Returns only when that fails, with env(1)'s exit codes;
+// a program the loader would run in secure-execution mode is not started
+// at all (126), since it would take the real board's driver.
 int Run_On_Simulated_Board(char **args, int count)
 {
     if (count > 0 && std::strcmp(args[0], "--") == 0) {
@@ -234,10 +299,23 @@ int Run_On_Simulated_Board(char **args, int count)
         Fail("the simulated board's libinpoutx64.so is not in " + looked_in);
         return EXIT_FAILURE;
     }
+    const std::string file = Program_File(args[0]);
+    if (file.empty()) {
+        Fail(std::string("cannot run ") + args[0] + ": " + std::strerror(ENOENT));
+        return 127;
+    }
+    if (const Secure_Execution secure = Secure_Execution_Cause(file); !secure.cause.empty()) {
+        const std::string copy = "~/" + std::filesystem::path(file).filename().string();
+        Fail("refusing to run " + file + " on the simulated board: it " + secure.cause +
+             ", so the loader would ignore LD_LIBRARY_PATH and it would use the real board.\n"
+             "Run a copy, which has none of that: cp " + file + " " + copy +
+             " && qdx5100-sim run -- " + copy + " ...\nor take it away: " + secure.removal);
+        return 126;
+    }
     if (const char *others = std::getenv("LD_LIBRARY_PATH"); others && *others)
         path += std::string(":") + others;
     setenv("LD_LIBRARY_PATH", path.c_str(), 1);
-    execvp(args[0], args);
+    execv(file.c_str(), args);
     const int error = errno;
     Fail(std::string("cannot run ") + args[0] + ": " + std::strerror(error));
     return error == ENOENT ? 127 : 126;

@@ -41,7 +41,7 @@ extern "C" {
 #endif
 
 /**
- * @defgroup lifecycle Lifecycle and version
+ * @defgroup QDX5100_IO_lifecycle Lifecycle and version
  * @{
  */
 
@@ -68,13 +68,14 @@ QDX5100_IO_API void Get_DLL_Version(int *major, int *minor);
 /** @} */
 
 /**
- * @defgroup status Status and input reads
+ * @defgroup QDX5100_IO_status Status and input reads
  * Each reader makes one fresh port read.
  * @return 1 when the bit is set (high, output, on, OK, event recorded,
  *         data link), 0 when it is clear, -1 when the driver cannot be bound.
  * @{
  */
 
+/** @{ */
 /** GPI n level: 1 high, 0 low. */
 QDX5100_IO_API int GPIO_ReadGPI_1(void);
 QDX5100_IO_API int GPIO_ReadGPI_2(void);
@@ -84,7 +85,9 @@ QDX5100_IO_API int GPIO_ReadGPI_5(void);
 QDX5100_IO_API int GPIO_ReadGPI_6(void);
 QDX5100_IO_API int GPIO_ReadGPI_7(void);
 QDX5100_IO_API int GPIO_ReadGPI_8(void);
+/** @} */
 
+/** @{ */
 /** GPO n output level as read back: 1 high, 0 low. */
 QDX5100_IO_API int GPIO_ReadGPO_1(void);
 QDX5100_IO_API int GPIO_ReadGPO_2(void);
@@ -94,7 +97,9 @@ QDX5100_IO_API int GPIO_ReadGPO_5(void);
 QDX5100_IO_API int GPIO_ReadGPO_6(void);
 QDX5100_IO_API int GPIO_ReadGPO_7(void);
 QDX5100_IO_API int GPIO_ReadGPO_8(void);
+/** @} */
 
+/** @{ */
 /** Direction of GPIO line n: 1 output (GPO), 0 input (GPI). */
 QDX5100_IO_API int GPIO_ReadGPIO_Status_1(void);
 QDX5100_IO_API int GPIO_ReadGPIO_Status_2(void);
@@ -104,12 +109,15 @@ QDX5100_IO_API int GPIO_ReadGPIO_Status_5(void);
 QDX5100_IO_API int GPIO_ReadGPIO_Status_6(void);
 QDX5100_IO_API int GPIO_ReadGPIO_Status_7(void);
 QDX5100_IO_API int GPIO_ReadGPIO_Status_8(void);
+/** @} */
 
+/** @{ */
 /** Microcontroller GPO n as read back, GPI n level: 1 high, 0 low. */
 QDX5100_IO_API int MCU_GPIO_ReadGPO_Status_1(void);
 QDX5100_IO_API int MCU_GPIO_ReadGPO_Status_2(void);
 QDX5100_IO_API int MCU_GPIO_ReadGPI_Status_1(void);
 QDX5100_IO_API int MCU_GPIO_ReadGPI_Status_2(void);
+/** @} */
 
 /** PANIC (event button) latch: 1 an event is recorded, 0 none. */
 QDX5100_IO_API int MCU_GPIO_ReadPANIC_Status(void);
@@ -132,7 +140,7 @@ QDX5100_IO_API unsigned char MCU_GPIO_PANIC_Status_Clear(void);
 /** @} */
 
 /**
- * @defgroup switches Single-bit output switches
+ * @defgroup QDX5100_IO_switches Single-bit output switches
  * Each switch reads its register, changes one bit and writes the byte back;
  * every other bit goes back as read.
  * @param value 1 sets the bit (high, output, enabled, external SIM card,
@@ -143,6 +151,8 @@ QDX5100_IO_API unsigned char MCU_GPIO_PANIC_Status_Clear(void);
  * @{
  */
 
+/** @{ */
+/** GPO n output level: 1 high, 0 low. */
 QDX5100_IO_API unsigned char GPIO_SetGPO_1(int value);
 QDX5100_IO_API unsigned char GPIO_SetGPO_2(int value);
 QDX5100_IO_API unsigned char GPIO_SetGPO_3(int value);
@@ -151,7 +161,9 @@ QDX5100_IO_API unsigned char GPIO_SetGPO_5(int value);
 QDX5100_IO_API unsigned char GPIO_SetGPO_6(int value);
 QDX5100_IO_API unsigned char GPIO_SetGPO_7(int value);
 QDX5100_IO_API unsigned char GPIO_SetGPO_8(int value);
+/** @} */
 
+/** @{ */
 /** Direction of GPIO line n: 1 output (GPO), 0 input (GPI). */
 QDX5100_IO_API unsigned char GPIO_SetGPIO_Status_1(int value);
 QDX5100_IO_API unsigned char GPIO_SetGPIO_Status_2(int value);
@@ -161,10 +173,13 @@ QDX5100_IO_API unsigned char GPIO_SetGPIO_Status_5(int value);
 QDX5100_IO_API unsigned char GPIO_SetGPIO_Status_6(int value);
 QDX5100_IO_API unsigned char GPIO_SetGPIO_Status_7(int value);
 QDX5100_IO_API unsigned char GPIO_SetGPIO_Status_8(int value);
+/** @} */
 
+/** @{ */
 /** Microcontroller GPO n: 1 high, 0 low. The PANIC latch is kept. */
 QDX5100_IO_API unsigned char MCU_GPIO_SetGPO_Status_1(int value);
 QDX5100_IO_API unsigned char MCU_GPIO_SetGPO_Status_2(int value);
+/** @} */
 
 /** Wireless LAN module (Mini-PCIe CN22): 1 enabled. */
 QDX5100_IO_API unsigned char Module_Wireless_LAN_Switch(int value);
@@ -195,7 +210,7 @@ QDX5100_IO_API unsigned char CANbus_Power_Reset(int value);
 /** @} */
 
 /**
- * @defgroup watchdog Watchdog
+ * @defgroup QDX5100_IO_watchdog Watchdog
  * Settings live in the watchdog register alone; nothing waits.
  * @{
  */
@@ -223,7 +238,7 @@ QDX5100_IO_API unsigned char WDT_Clear_Timer(void);
 /** @} */
 
 /**
- * @defgroup persistent Persistent power settings
+ * @defgroup QDX5100_IO_persistent Persistent power settings
  * Each setting is written to its live register and then to its CMOS copy,
  * and every call ends with the commit handshake, which holds the caller for
  * 500 ms. A rejected argument leaves its field unchanged in both copies; the
@@ -262,7 +277,7 @@ QDX5100_IO_API unsigned char Wake_On_Wireless_WAN_Switch(int enable);
 /** @} */
 
 /**
- * @defgroup voltage Input voltage
+ * @defgroup QDX5100_IO_voltage Input voltage
  * @{
  */
 

@@ -8,15 +8,20 @@
 # tree and an installed copy of it, each used through qdx5100-io, must both
 # say it is not found.
 #
-# Usage: driver_search_test.sh BUILD LIBDIR PROGRAM LIBRARY DRIVER
+# Every program and library the build tree installs has a RUNPATH of
+# absolute or $ORIGIN-based folders only, without an empty entry.
+#
+# Usage: driver_search_test.sh BUILD LIBDIR PROGRAM LIBRARY DRIVER [FILE...]
 #   BUILD    the build tree, installed into a temporary prefix
 #   LIBDIR   the library folder below the prefix: lib, lib/x86_64-linux-gnu, ...
 #   PROGRAM  the build tree's qdx5100-io
 #   LIBRARY  the build tree's libQDX5100_IO.so
 #   DRIVER   a working driver file (the recording driver)
+#   FILE     the build tree's other programs and drivers
 # Environment: CMAKE.
 set -eu
 build=$1 libdir=$2 program=$3 library=$4 driver=$5
+shift 5
 : "${CMAKE:=cmake}"
 
 fail() { echo "driver_search_test.sh: $*" >&2; exit 1; }
@@ -29,13 +34,24 @@ cp "$driver" "$work/cwd/libinpoutx64.so"
 cd "$work/cwd"
 
 # An empty entry (a leading or trailing ':', or '::') stands for the current
-# directory.
+# directory, and a relative one is taken from it.
 check_runpath() {
-    [ -f "$1" ] || fail "no library $1"
-    runpath=$(readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
-    case ":$runpath:" in
-    *::*) fail "$1 has RUNPATH '$runpath': its empty entry searches the current directory" ;;
-    esac
+    [ -f "$1" ] || fail "no file $1"
+    for tag in RUNPATH RPATH; do
+        readelf -d "$1" | grep -q "($tag)" || continue
+        path=$(readelf -d "$1" | sed -n "s/.*($tag).*\\[\\(.*\\)\\]\$/\\1/p")
+        case ":$path:" in
+        *::*) fail "$1 has $tag '$path': its empty entry searches the current directory" ;;
+        esac
+        old_ifs=$IFS IFS=:
+        for entry in $path; do
+            case $entry in
+            /* | '$ORIGIN' | '$ORIGIN/'*) ;;
+            *) fail "$1 has $tag '$path': '$entry' is relative to the current directory" ;;
+            esac
+        done
+        IFS=$old_ifs
+    done
 }
 
 # $1 run with the current directory holding the only driver.
@@ -51,7 +67,9 @@ echo "-- the file is a working driver, found when asked for by path"
     fail "the driver in $work/cwd does not work; the test proves nothing"
 
 echo "-- build tree"
-check_runpath "$library"
+for file in "$library" "$program" "$@"; do
+    check_runpath "$file"
+done
 refuses_driver_here "$program"
 
 echo "-- installed"
@@ -60,4 +78,5 @@ echo "-- installed"
 # The board's own driver must never run here.
 rm "$work/prefix/$libdir/libinpoutx64.so"
 check_runpath "$work/prefix/$libdir/libQDX5100_IO.so.1"
+check_runpath "$work/prefix/bin/qdx5100-io"
 refuses_driver_here "$work/prefix/bin/qdx5100-io"

@@ -141,7 +141,9 @@ std::string Driver_Description()
     if (const char *text = route ? route() : nullptr)
         description += std::string(": ") + text;
     dlclose(driver);
-    return description;
+    // Only the hardware driver knows a CMOS route; every other driver keeps
+    // its board in a file or in memory.
+    return (route ? "board: the real board\n" : "board: simulated, not the real board\n") + description;
 }
 
 void Connect()

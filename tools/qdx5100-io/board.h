@@ -45,8 +45,9 @@ void Check_Driver_Fault(const std::string &what);
 // to the command, which a polling command may have waited out on purpose.
 void Check_Untold_Driver_Fault(const std::string &what);
 
-// The driver the library would load, and how it reaches the CMOS bytes when
-// it says so; "" when no driver is found.
+// Whether the driver the library would load is the real board's, then on a
+// line of its own that driver and how it reaches the CMOS bytes when it says
+// so; "" when no driver is found.
 std::string Driver_Description();
 
 // A read's result, or Board_Error for the library's -1.

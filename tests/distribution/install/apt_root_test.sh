@@ -20,12 +20,15 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 command -v mmdebstrap >/dev/null || fail "mmdebstrap is not installed (scripts/install-deps.sh installs it)"
 
-# The base: Debian's essential packages, apt, and what the consumer's builds
-# need. Made once from the release and archive this machine uses.
+# The base: Debian's essential packages, apt, and what the consumers need.
+# Made once from the release and archive this machine uses.
 # shellcheck disable=SC1091 # the machine's own
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$codename" ] || fail "no VERSION_CODENAME in /etc/os-release"
-base=$cache/base-$codename.tar
+# What the consumers' builds and the Python example need; a base made with
+# another list is made again.
+includes=gcc,libc6-dev,pkgconf,cmake,ninja-build,python3
+base=$cache/base-$codename-$(echo "$includes" | cksum | cut -d' ' -f1).tar
 if [ ! -f "$base" ]; then
     # One "deb URI SUITE COMPONENTS" line for each of this release's suites in
     # apt's sources, one-line or deb822.
@@ -59,7 +62,7 @@ if [ ! -f "$base" ]; then
     old_ifs=$IFS IFS='
 '
     # shellcheck disable=SC2086
-    mmdebstrap --quiet --variant=apt --include=gcc,libc6-dev,pkgconf,cmake,ninja-build \
+    mmdebstrap --quiet --variant=apt --include="$includes" \
         "$codename" "$cache/partial-$codename.tar" $sources || fail "mmdebstrap failed"
     IFS=$old_ifs
     set +f

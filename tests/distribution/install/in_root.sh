@@ -66,11 +66,36 @@ for file in $(dpkg-query -L "$@"); do
     [ -z "$missing" ] || fail "$file lacks libraries: $missing"
 done
 
+step "the technicians' set-up of qdx5100-io, kept across a reinstall"
+# The group alone may start it, and it holds the capability for the ports.
+technician_setup() {
+    tool=/usr/bin/qdx5100-io
+    [ "$(stat -c '%U:%G %a' "$tool")" = "root:qdx5100 750" ] ||
+        fail "$1: $tool is $(stat -c '%U:%G %a' "$tool"), not root:qdx5100 750"
+    [ "$(getcap "$tool")" = "$tool cap_sys_rawio=ep" ] ||
+        fail "$1: $tool has the capabilities '$(getcap "$tool")', not cap_sys_rawio=ep"
+}
+technician_setup install
+apt install --reinstall "$debs"/qdx5100-io-tools_*.deb
+technician_setup reinstall
+
+step "qdx5100-sim run refuses a program the loader would run in secure-execution mode"
+# Without CAP_SYS_RAWIO even in the bounding set, should it start the program
+# after all.
+status=0
+setpriv --inh-caps=-all --bounding-set=-all -- \
+    qdx5100-sim run -- qdx5100-io --version >/tmp/refused 2>&1 || status=$?
+[ "$status" -eq 126 ] && grep -q 'cap_sys_rawio' /tmp/refused && grep -q 'setcap -r /usr/bin/qdx5100-io' /tmp/refused ||
+    fail "qdx5100-sim run -- qdx5100-io with the capability: exit $status, $(cat /tmp/refused)"
+# The way out that it names; the programs below run on the simulated board.
+setcap -r /usr/bin/qdx5100-io
+
 step "the installed programs and a consumer on the simulated board"
-# As nobody, and without CAP_SYS_RAWIO even in the bounding set: the board's
-# own driver, installed beside the library, can never reach a port here.
+# As nobody in the technicians' group, and without CAP_SYS_RAWIO even in the
+# bounding set: the board's own driver, installed beside the library, can
+# never reach a port here.
 rm -rf /tmp/work && mkdir /tmp/work && chown nobody:nogroup /tmp/work
-setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all --bounding-set=-all -- \
+setpriv --reuid=nobody --regid=nogroup --groups=qdx5100 --inh-caps=-all --bounding-set=-all -- \
     env HOME=/tmp/work USER=nobody "$here/run_installed.sh" /usr "$libdir" /tmp/work
 
 step "apt-get purge"

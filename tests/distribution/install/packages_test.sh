@@ -33,11 +33,17 @@ for package in $packages; do
     dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed -e 's|^\./usr/||' -e 's|^\./|/|' |
         "$here/check_contents.sh" deb "$libdir" "$package"
 
+    # The licence: the MIT licence (Expat in Debian's terms) for every file.
+    licences=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/doc/$package/copyright" |
+        sed -n 's/^License: *//p' | sort -u)
+    [ "$licences" = Expat ] || fail "$package's copyright names the licences '$licences', not Expat alone"
+
     depends=$(dpkg-deb -f "$deb" Depends)
     case $package in
     "$library") requires libc6 && requires adduser ;;
     *-dev) requires "$library (= $version-1)" ;;
     *-utility) requires "$library (>= $version)" && requires libqt6widgets6 ;;
+    *-tools) requires "$library (>= $version)" && requires libcap2-bin && requires adduser ;;
     *) requires "$library (>= $version)" ;;
     esac
 done

@@ -69,8 +69,54 @@ consume find_package "$sim" run -- "$work/cmake/consumer"
 echo "-- consumer through pkg-config QDX5100_IO"
 export PKG_CONFIG_LIBDIR="$prefix/$libdir/pkgconfig"
 [ "$(pkg-config --modversion QDX5100_IO)" = 1.9 ] || fail "pkg-config finds no QDX5100_IO 1.9"
+# Its folders as plain paths: each the folder itself, no '..' or '//'.
+for flag in $(pkg-config --cflags --libs QDX5100_IO); do
+    case $flag in
+    -I* | -L*)
+        folder=${flag#-?}
+        [ -d "$folder" ] && [ "$(realpath "$folder")" = "$folder" ] ||
+            fail "pkg-config gives $flag, not a plain path of an installed folder"
+        ;;
+    esac
+done
 # The flags are word lists: split on purpose.
 # shellcheck disable=SC2046,SC2086
 "$CC" $CFLAGS -Wall -Wextra -Werror $(pkg-config --cflags QDX5100_IO) \
     -o "$work/consumer-pc" "$here/consumer/consumer.c" $(pkg-config --libs QDX5100_IO)
 consume pkg-config env LD_LIBRARY_PATH="$prefix/$libdir/qdx5100/sim:$prefix/$libdir" "$work/consumer-pc"
+
+echo "-- the examples of the development files"
+examples="$prefix/share/doc/libqdx5100-io-dev/examples"
+# shellcheck disable=SC2046,SC2086 # word lists
+"$CC" $CFLAGS -Wall -Wextra -Werror $(pkg-config --cflags QDX5100_IO) \
+    -o "$work/example" "$examples/inputs_and_outputs.c" $(pkg-config --libs QDX5100_IO)
+run_examples="$work/example"
+# A sanitized library loads only into programs built with the sanitizer.
+case $CFLAGS in
+*-fsanitize*) echo "   (the Python example needs a library built without sanitizers: left out)" ;;
+*) run_examples="$run_examples python3:$examples/inputs_and_outputs.py" ;;
+esac
+for example in $run_examples; do
+    case $example in python3:*) set -- python3 "${example#python3:}" ;; *) set -- "$example" ;; esac
+    "$sim" reset
+    "$sim" gpi 5 high
+    out=$(LD_LIBRARY_PATH="$prefix/$libdir" "$sim" run -- "$@") || fail "$* on the simulated board failed"
+    echo "$out" | grep -qx 'GPI 5 high' && echo "$out" | grep -qx 'GPO 1 low' ||
+        fail "$* on the simulated board printed: $out"
+    # Without the simulated board: no driver here, or the board's own one
+    # without the capability; either way the example names the cause.
+    status=0
+    LD_LIBRARY_PATH="$prefix/$libdir" "$@" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] && grep -q 'cannot reach the board: ...' "$work/err" &&
+        ! grep -q 'gives no cause' "$work/err" ||
+        fail "$* without a board: exit $status, $(cat "$work/out" "$work/err")"
+done
+
+echo "-- the API reference"
+reference="$prefix/share/doc/libqdx5100-io-dev/html"
+# Every function of the header is in it, and no page loads a script (none
+# is installed).
+for function in $(sed -n 's/^QDX5100_IO_API [^(]* \**\([A-Za-z0-9_]*\)(.*/\1/p' "$prefix/include/QDX5100_IO.h"); do
+    grep -qw "$function" "$reference"/group__*.html || fail "the API reference lacks $function"
+done
+! grep -l '<script' "$reference"/*.html || fail "pages of the API reference load scripts"
