@@ -16,6 +16,6 @@ $SUDO apt-get install -y -q --no-install-recommends \
     qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev \
     xvfb xauth x11-utils imagemagick hyperfine \
     prometheus-node-exporter \
-    g++-mingw-w64-x86-64 wine wine64 \
+    g++-mingw-w64-x86-64 wine wine64 fonts-wine \
     qemu-system-x86 busybox-static libcap2-bin \
     lintian mmdebstrap

@@ -316,6 +316,16 @@ INT_PTR Dialog::Window::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 
 void Dialog::Window::OnCommand(int id)
 {
+    // Enter presses the push button that has the focus, however the focus
+    // got there; the dialog manager does so only for one it made the default.
+    if (id == IDOK && !GetDlgItem(hwnd, IDOK)) {
+        HWND focus = GetFocus();
+        const LONG type = focus ? GetWindowLongW(focus, GWL_STYLE) & BS_TYPEMASK : -1;
+        wchar_t kind[16] = {};
+        if (focus && IsChild(hwnd, focus) && GetClassNameW(focus, kind, 16) && lstrcmpiW(kind, L"Button") == 0
+            && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON))
+            id = GetDlgCtrlID(focus);
+    }
     const auto handler = dialog.m_clickHandlers.find(id);
     if (handler != dialog.m_clickHandlers.end())
         handler->second();
@@ -339,13 +349,17 @@ void Dialog::Window::WatchFocus()
 // the room there is, with a scroll bar for each direction that does not fit.
 void Dialog::Window::FitToScreen()
 {
+    // The template's size: the window manager may already have cut the
+    // window down to the screen.
+    RECT page{0, 0, dialog.m_template.width, dialog.m_template.height};
+    MapDialogRect(hwnd, &page);
+    full = {page.right, page.bottom};
     RECT client{};
     GetClientRect(hwnd, &client);
-    full = {client.right, client.bottom};
     RECT outer{};
     GetWindowRect(hwnd, &outer);
-    const int frameWidth = (outer.right - outer.left) - full.cx;
-    const int frameHeight = (outer.bottom - outer.top) - full.cy;
+    const int frameWidth = (outer.right - outer.left) - client.right;
+    const int frameHeight = (outer.bottom - outer.top) - client.bottom;
 
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
