@@ -11,8 +11,8 @@
 
 namespace {
 
-const std::initializer_list<std::string> DISABLE_ENABLE = {"Disable", "Enable"};
-const std::initializer_list<std::string> DONT_CARE_RESET = {"Don't care", "Reset"};
+const std::vector<std::string> DISABLE_ENABLE = {"Disable", "Enable"};
+const std::vector<std::string> DONT_CARE_RESET = {"Don't care", "Reset"};
 
 } // namespace
 
@@ -112,7 +112,7 @@ void CQDX5100_IO_UtilityDlg::PopulateInitialState()
         SetItemText(row.gpoField, ReadResultText(row.readGpo(), GpoTexts(row.n)));
 }
 
-void CQDX5100_IO_UtilityDlg::FillList(int listId, std::initializer_list<std::string> items, int selection)
+void CQDX5100_IO_UtilityDlg::FillList(int listId, const std::vector<std::string> &items, int selection)
 {
     ClearList(listId);
     int index = 0;

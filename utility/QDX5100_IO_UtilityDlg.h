@@ -3,8 +3,8 @@
 #ifndef QDX5100_IO_UTILITY_DLG_H
 #define QDX5100_IO_UTILITY_DLG_H
 
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "ui/dialog.h"
 
@@ -23,7 +23,8 @@ protected:
 
 private:
     void PopulateInitialState();
-    void FillList(int listId, std::initializer_list<std::string> items, int selection);
+    // Empties the list, puts the items at positions 0, 1, ... and selects one.
+    void FillList(int listId, const std::vector<std::string> &items, int selection);
 
     // Button handlers, by panel (QDX5100_IO_UtilityDlg_handlers.cpp).
     void RegisterHandlers();
