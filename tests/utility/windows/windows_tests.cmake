@@ -26,3 +26,11 @@ add_test(NAME utility_exe_test
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-gui-run.sh ${CMAKE_BINARY_DIR}/wine-gui-prefix
         $<TARGET_FILE:utility_exe_test>)
 set_tests_properties(utility_exe_test PROPERTIES LABELS utility TIMEOUT 300)
+
+find_program(QDX_OBJDUMP NAMES ${CMAKE_OBJDUMP} x86_64-w64-mingw32-objdump objdump)
+if(QDX_OBJDUMP)
+    add_test(NAME utility_exe_imports
+        COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${QDX_OBJDUMP} -DPROGRAM=$<TARGET_FILE:QDX5100_IO_Utility>
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_imports.cmake)
+    set_tests_properties(utility_exe_imports PROPERTIES LABELS utility)
+endif()
