@@ -16,7 +16,7 @@ test_packages="file dpkg-dev binutils systemd doxygen
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick hyperfine
     prometheus-node-exporter
-    g++-mingw-w64-x86-64 wine wine64
+    g++-mingw-w64-x86-64 wine wine64 fonts-wine
     qemu-system-x86 busybox-static libcap2-bin
     lintian mmdebstrap"
 

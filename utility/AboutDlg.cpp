@@ -3,12 +3,11 @@
 #include <iterator>
 
 #include "resource.h"
-#include "resources.h"
 
 namespace {
 
 const ui::ControlTemplate ABOUT_CONTROLS[] = {
-    {ui::IDC_STATIC, ui::Kind::Icon, MAIN_ICON_32, {14, 14, 21, 20}},
+    {ui::IDC_STATIC, ui::Kind::Icon, "128", {14, 14, 21, 20}}, // IDR_MAINFRAME
     {ui::IDC_STATIC, ui::Kind::Label, "QDX5100_IO_Utility, Version 1.9 x64", {42, 14, 121, 8}},
     {ui::IDOK, ui::Kind::DefPushButton, "OK", {117, 41, 50, 14}},
 };
@@ -19,6 +18,6 @@ const ui::DialogTemplate ABOUT_TEMPLATE = {
 
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget *owner) : ui::Dialog(ABOUT_TEMPLATE, owner)
+CAboutDlg::CAboutDlg() : ui::Dialog(ABOUT_TEMPLATE)
 {
 }

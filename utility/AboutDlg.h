@@ -4,12 +4,11 @@
 
 #include "ui/dialog.h"
 
+// Constructed with no owner: the window running it modally owns it.
 class CAboutDlg : public ui::Dialog
 {
-    Q_OBJECT
-
 public:
-    explicit CAboutDlg(QWidget *owner = nullptr);
+    CAboutDlg();
 };
 
 #endif

@@ -6,8 +6,8 @@ CQDX5100_IO_UtilityApp theApp;
 
 bool CQDX5100_IO_UtilityApp::InitInstance()
 {
-    // Qt's widgets need no common-control, control-container or registry
-    // set-up before the first window.
+    // The toolkit's set-up (ui::Application) comes before: no control
+    // container or registry key is needed by the program's windows.
     CQDX5100_IO_UtilityDlg dlg;
     m_pMainWnd = &dlg;
     // The program ends the same way however the dialog ended.

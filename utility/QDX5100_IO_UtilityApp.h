@@ -2,7 +2,7 @@
 #ifndef QDX5100_IO_UTILITY_APP_H
 #define QDX5100_IO_UTILITY_APP_H
 
-class QWidget;
+#include "ui/dialog.h"
 
 class CQDX5100_IO_UtilityApp
 {
@@ -12,7 +12,7 @@ public:
     bool InitInstance();
 
     // The main dialog while it runs.
-    QWidget *m_pMainWnd = nullptr;
+    ui::Dialog *m_pMainWnd = nullptr;
 };
 
 extern CQDX5100_IO_UtilityApp theApp;

@@ -1,22 +1,21 @@
 // The main window's button handlers, by panel. Each takes the selection of
 // its lists as it is (-1 for none), calls the library in a fixed order,
 // ignores what setters return, and shows what it read in one field.
-#include <QCoreApplication>
-#include <QLineEdit>
-#include <QThread>
+#include <chrono>
+#include <thread>
 
 #include "QDX5100_IO.h"
 #include "QDX5100_IO_UtilityDlg.h"
 #include "gpio_rows.h"
 #include "read_texts.h"
 #include "resource.h"
-#include "ui/drop_down_list.h"
+#include "ui/application.h"
 #include "wake_time.h"
 
 namespace {
 
 // How long the board gets to clear its event latch before it is read back.
-constexpr unsigned long PANIC_CLEAR_WAIT_MS = 500;
+constexpr std::chrono::milliseconds PANIC_CLEAR_WAIT{500};
 
 } // namespace
 
@@ -72,26 +71,26 @@ void CQDX5100_IO_UtilityDlg::RegisterHandlers()
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedIgnitionRead()
 {
-    m_editIgnition->setText(ReadResultText(LED_Control_GetIgnition(), IgnitionTexts()));
+    SetItemText(IDC_IGNITION_FIELD, ReadResultText(LED_Control_GetIgnition(), IgnitionTexts()));
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedBatteryRead()
 {
-    m_editBattery->setText(ReadResultText(Car_Battery_GetStatus(), BatteryTexts()));
+    SetItemText(IDC_BATTERY_FIELD, ReadResultText(Car_Battery_GetStatus(), BatteryTexts()));
 }
 
 // ---- Input Voltage -------------------------------------------------------
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedVoltageThresholdSet()
 {
-    Voltage_Select_Setting(m_listVoltageThreshold->selectedIndex());
+    Voltage_Select_Setting(SelectedListItem(IDC_VOLTAGE_THRESHOLD_LIST));
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedVoltageGet()
 {
-    m_editVoltage->setText(QString());
+    SetItemText(IDC_VOLTAGE_FIELD, std::string());
     const int millivolts = Voltage_Get_Value();
-    m_editVoltage->setText(InputVoltageText(millivolts));
+    SetItemText(IDC_VOLTAGE_FIELD, InputVoltageText(millivolts));
 }
 
 // ---- GPIO Setting, row n -------------------------------------------------
@@ -99,50 +98,50 @@ void CQDX5100_IO_UtilityDlg::OnBnClickedVoltageGet()
 // Sets GPO n, then shows the level the board reports back.
 void CQDX5100_IO_UtilityDlg::OnBnClickedGpoSet(const GpioRow &row)
 {
-    row.setGpo(GpoList(row)->selectedIndex());
+    row.setGpo(SelectedListItem(row.gpoList));
     OnBnClickedGpoRead(row);
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedGpoRead(const GpioRow &row)
 {
-    GpoField(row)->setText(ReadResultText(row.readGpo(), GpoTexts(row.n)));
+    SetItemText(row.gpoField, ReadResultText(row.readGpo(), GpoTexts(row.n)));
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedGpiRead(const GpioRow &row)
 {
-    GpiField(row)->setText(ReadResultText(row.readGpi(), GpiTexts(row.n)));
+    SetItemText(row.gpiField, ReadResultText(row.readGpi(), GpiTexts(row.n)));
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedGpioSelect(const GpioRow &row)
 {
-    row.setDirection(DirectionList(row)->selectedIndex());
+    row.setDirection(SelectedListItem(row.directionList));
 }
 
 // ---- MCU GPIO Setting ----------------------------------------------------
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedMcuGpo1Set()
 {
-    MCU_GPIO_SetGPO_Status_1(m_listMcuGpo1->selectedIndex());
+    MCU_GPIO_SetGPO_Status_1(SelectedListItem(IDC_MCU_GPO1_LIST));
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedMcuGpo2Set()
 {
-    MCU_GPIO_SetGPO_Status_2(m_listMcuGpo2->selectedIndex());
+    MCU_GPIO_SetGPO_Status_2(SelectedListItem(IDC_MCU_GPO2_LIST));
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedMcuGpi1Read()
 {
-    m_editMcuGpi1->setText(ReadResultText(MCU_GPIO_ReadGPI_Status_1(), McuGpiTexts(1)));
+    SetItemText(IDC_MCU_GPI1_FIELD, ReadResultText(MCU_GPIO_ReadGPI_Status_1(), McuGpiTexts(1)));
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedMcuGpi2Read()
 {
-    m_editMcuGpi2->setText(ReadResultText(MCU_GPIO_ReadGPI_Status_2(), McuGpiTexts(2)));
+    SetItemText(IDC_MCU_GPI2_FIELD, ReadResultText(MCU_GPIO_ReadGPI_Status_2(), McuGpiTexts(2)));
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedEventButtonRead()
 {
-    m_editPanic->setText(ReadResultText(MCU_GPIO_ReadPANIC_Status(), PanicTexts()));
+    SetItemText(IDC_PANIC_FIELD, ReadResultText(MCU_GPIO_ReadPANIC_Status(), PanicTexts()));
 }
 
 // Clears the event latch and shows whether it stayed clear: a new event
@@ -150,7 +149,7 @@ void CQDX5100_IO_UtilityDlg::OnBnClickedEventButtonRead()
 void CQDX5100_IO_UtilityDlg::OnBnClickedEventRecordClear()
 {
     MCU_GPIO_PANIC_Status_Clear();
-    QThread::msleep(PANIC_CLEAR_WAIT_MS);
+    std::this_thread::sleep_for(PANIC_CLEAR_WAIT);
     OnBnClickedEventButtonRead();
 }
 
@@ -159,8 +158,8 @@ void CQDX5100_IO_UtilityDlg::OnBnClickedEventRecordClear()
 // The time-out goes in before the watchdog is started or stopped.
 void CQDX5100_IO_UtilityDlg::OnBnClickedWdtSet()
 {
-    WDT_Time_Setting(m_listWdtTime->selectedIndex());
-    WDT_Switch(m_listWdtEnable->selectedIndex());
+    WDT_Time_Setting(SelectedListItem(IDC_WDT_TIME_LIST));
+    WDT_Switch(SelectedListItem(IDC_WDT_ENABLE_LIST));
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedWdtClearTimer()
@@ -173,11 +172,11 @@ void CQDX5100_IO_UtilityDlg::OnBnClickedWdtClearTimer()
 // The external SIM card has no second slot.
 void CQDX5100_IO_UtilityDlg::OnBnClickedSimSet()
 {
-    const int source = m_listSimSource->selectedIndex();
-    const int slot = m_listSimSlot->selectedIndex();
+    const int source = SelectedListItem(IDC_SIM_SOURCE_LIST);
+    const int slot = SelectedListItem(IDC_SIM_SLOT_LIST);
     if (source == 1 && slot == 1) {
-        MessageBox(QStringLiteral("When select External SIM CARD, can't select SIM CARD 2."),
-                   QCoreApplication::applicationName(), ui::MessageIcon::Warning);
+        ShowMessage("When select External SIM CARD, can't select SIM CARD 2.", ui::ApplicationName(),
+                    ui::MessageIcon::Warning);
         return;
     }
     SIM_CARD_Switch_Internal_or_External(source);
@@ -188,19 +187,19 @@ void CQDX5100_IO_UtilityDlg::OnBnClickedSimSet()
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedPowerOnDelaySet()
 {
-    Power_On_Delay_Setting(m_listPowerOnEnable->selectedIndex(), m_listPowerOnTime->selectedIndex());
+    Power_On_Delay_Setting(SelectedListItem(IDC_POWER_ON_ENABLE_LIST), SelectedListItem(IDC_POWER_ON_TIME_LIST));
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedPowerOffDelaySet()
 {
-    Power_Off_Delay_Setting(m_listPowerOffEnable->selectedIndex(), m_listPowerOffTime->selectedIndex());
+    Power_Off_Delay_Setting(SelectedListItem(IDC_POWER_OFF_ENABLE_LIST), SelectedListItem(IDC_POWER_OFF_TIME_LIST));
 }
 
 // ---- Wake Up Function ----------------------------------------------------
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedWakeWwanSet()
 {
-    Wake_On_Wireless_WAN_Switch(m_listWakeWwan->selectedIndex());
+    Wake_On_Wireless_WAN_Switch(SelectedListItem(IDC_WAKE_WWAN_LIST));
 }
 
 // The board takes any byte as a wake time, so a time it cannot mean is
@@ -208,14 +207,13 @@ void CQDX5100_IO_UtilityDlg::OnBnClickedWakeWwanSet()
 // the wake-up is switched off.
 void CQDX5100_IO_UtilityDlg::OnBnClickedWakeRtcSet()
 {
-    const int enable = m_listWakeRtc->selectedIndex();
-    const std::optional<int> hour = ParseWakeTimeField(m_editWakeHour->text(), WAKE_HOUR_MAX);
-    const std::optional<int> minute = ParseWakeTimeField(m_editWakeMinute->text(), WAKE_MINUTE_MAX);
+    const int enable = SelectedListItem(IDC_WAKE_RTC_LIST);
+    const std::optional<int> hour = ParseWakeTimeField(ItemText(IDC_WAKE_HOUR), WAKE_HOUR_MAX);
+    const std::optional<int> minute = ParseWakeTimeField(ItemText(IDC_WAKE_MINUTE), WAKE_MINUTE_MAX);
     if (!hour || !minute) {
-        MessageBox(QStringLiteral("The wake-up time needs an hour from 0 to %1 and a minute from 0 to %2.")
-                       .arg(WAKE_HOUR_MAX)
-                       .arg(WAKE_MINUTE_MAX),
-                   QCoreApplication::applicationName(), ui::MessageIcon::Warning);
+        ShowMessage("The wake-up time needs an hour from 0 to " + std::to_string(WAKE_HOUR_MAX)
+                        + " and a minute from 0 to " + std::to_string(WAKE_MINUTE_MAX) + ".",
+                    ui::ApplicationName(), ui::MessageIcon::Warning);
         return;
     }
     Wake_On_RTC_Switch_Setting(enable, static_cast<unsigned char>(*hour), static_cast<unsigned char>(*minute));
@@ -225,57 +223,57 @@ void CQDX5100_IO_UtilityDlg::OnBnClickedWakeRtcSet()
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedCanResetSet()
 {
-    CANbus_Reset(m_listCanReset->selectedIndex());
+    CANbus_Reset(SelectedListItem(IDC_CAN_RESET_LIST));
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedCanPowerResetSet()
 {
-    CANbus_Power_Reset(m_listCanPowerReset->selectedIndex());
+    CANbus_Power_Reset(SelectedListItem(IDC_CAN_POWER_RESET_LIST));
 }
 
 // Unlike the start-up text, a failed read shows "Function Error" here.
 void CQDX5100_IO_UtilityDlg::OnBnClickedCanLinkGet()
 {
-    m_editCanLink->setText(ReadResultText(CANbus_Read_Data_link_detect(), DataLinkTexts()));
+    SetItemText(IDC_CAN_LINK_FIELD, ReadResultText(CANbus_Read_Data_link_detect(), DataLinkTexts()));
 }
 
 // ---- Output Power --------------------------------------------------------
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedExternal12VSet()
 {
-    EXTERNAL_12V_Power(m_listExternal12V->selectedIndex());
+    EXTERNAL_12V_Power(SelectedListItem(IDC_EXTERNAL_12V_LIST));
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedBypassSet()
 {
-    Bypass_Car_Battery_Power(m_listBypass->selectedIndex());
+    Bypass_Car_Battery_Power(SelectedListItem(IDC_BYPASS_LIST));
 }
 
 // ---- Interface Power -----------------------------------------------------
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedUsb13Set()
 {
-    Module_USB_RCon_Power_Switch(m_listUsb13->selectedIndex());
+    Module_USB_RCon_Power_Switch(SelectedListItem(IDC_USB13_LIST));
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedUsb5Set()
 {
-    Module_USB_FCon_Power_Switch(m_listUsb5->selectedIndex());
+    Module_USB_FCon_Power_Switch(SelectedListItem(IDC_USB5_LIST));
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedGpsSet()
 {
-    Module_GPS_Power_Switch(m_listGps->selectedIndex());
+    Module_GPS_Power_Switch(SelectedListItem(IDC_GPS_LIST));
 }
 
 // ---- Mini-PCIe -----------------------------------------------------------
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedCn22Set()
 {
-    Module_Wireless_LAN_Switch(m_listCn22->selectedIndex());
+    Module_Wireless_LAN_Switch(SelectedListItem(IDC_CN22_LIST));
 }
 
 void CQDX5100_IO_UtilityDlg::OnBnClickedCn19Set()
 {
-    Module_Wireless_LAN_DIS3_L_Switch(m_listCn19->selectedIndex());
+    Module_Wireless_LAN_DIS3_L_Switch(SelectedListItem(IDC_CN19_LIST));
 }

@@ -1,5 +1,9 @@
 # Installs the utility as a desktop program: the program, its menu entry and
-# its icon in the hicolor theme.
+# its icon in the hicolor theme. The Windows program is shipped as a portable
+# ZIP instead (cmake/WindowsZip.cmake).
+if(WIN32)
+    return()
+endif()
 set_target_properties(QDX5100_IO_Utility PROPERTIES
     INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
 install(TARGETS QDX5100_IO_Utility RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT utility)

@@ -1,19 +1,18 @@
-#include <QApplication>
-
 #include <cstdio>
 #include <string>
 
 #include "QDX5100_IO.h"
 #include "QDX5100_IO_UtilityApp.h"
 #include "privilege.h"
+#include "ui/application.h"
 
 int main(int argc, char *argv[])
 {
     // Started with the capability for the ports (setcap, or root), the
     // program binds the driver with it and then gives up every capability,
-    // before Qt loads plugins, themes and input methods from paths the
-    // environment may name. The window binds again when it opens: it finds
-    // the driver bound, or tries once more and shows its failure box.
+    // before the toolkit loads plugins, themes and input methods from paths
+    // the environment may name. The window binds again when it opens: it
+    // finds the driver bound, or tries once more and shows its failure box.
     Library_Initial();
     const std::string failure = qdx::Drop_Capabilities();
     if (!failure.empty()) {
@@ -21,7 +20,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QApplication application(argc, argv);
+    ui::Application application(argc, argv);
     theApp.InitInstance();
     return 0;
 }

@@ -1,72 +1,79 @@
 #include "read_texts.h"
 
-QString ReadResultText(int result, const ReadTexts &texts)
+#include <cstdio>
+
+std::string ReadResultText(int result, const ReadTexts &texts)
 {
     if (result == 1)
         return texts.high;
     if (result == 0)
         return texts.low;
-    return QStringLiteral("Function Error");
+    return "Function Error";
 }
 
 ReadTexts IgnitionTexts()
 {
-    return {QStringLiteral("ON"), QStringLiteral("OFF")};
+    return {"ON", "OFF"};
 }
 
 ReadTexts BatteryTexts()
 {
-    return {QStringLiteral("OK"), QStringLiteral("Low voltage")};
+    return {"OK", "Low voltage"};
 }
 
 ReadTexts DataLinkTexts()
 {
-    return {QStringLiteral("Data link"), QStringLiteral("No data transfer")};
+    return {"Data link", "No data transfer"};
 }
 
 ReadTexts GpoTexts(int n)
 {
-    return {QStringLiteral("GPO-%1 : High").arg(n), QStringLiteral("GPO-%1 : Low").arg(n)};
+    const std::string line = std::to_string(n);
+    return {"GPO-" + line + " : High", "GPO-" + line + " : Low"};
 }
 
 ReadTexts GpiTexts(int n)
 {
-    return {QStringLiteral("GPI-%1 : High").arg(n), QStringLiteral("GPI-%1 : Low").arg(n)};
+    const std::string line = std::to_string(n);
+    return {"GPI-" + line + " : High", "GPI-" + line + " : Low"};
 }
 
 ReadTexts McuGpiTexts(int n)
 {
-    return {QStringLiteral("MCU GPI-%1 : High").arg(n), QStringLiteral("MCU GPI-%1 : Low").arg(n)};
+    const std::string line = std::to_string(n);
+    return {"MCU GPI-" + line + " : High", "MCU GPI-" + line + " : Low"};
 }
 
 ReadTexts PanicTexts()
 {
-    return {QStringLiteral("MCU PANIC : High"), QStringLiteral("MCU PANIC : Low")};
+    return {"MCU PANIC : High", "MCU PANIC : Low"};
 }
 
-QString DataLinkStartupText(int result)
+std::string DataLinkStartupText(int result)
 {
     return result == 1 ? DataLinkTexts().high : DataLinkTexts().low;
 }
 
-QString VoltageModeText(int mode)
+std::string VoltageModeText(int mode)
 {
     switch (mode) {
     case 0:
     case 1:
-        return QStringLiteral("9V~36V");
+        return "9V~36V";
     case 2:
-        return QStringLiteral("24V");
+        return "24V";
     case 3:
-        return QStringLiteral("12V");
+        return "12V";
     default:
-        return QStringLiteral("Unknown");
+        return "Unknown";
     }
 }
 
-QString InputVoltageText(int millivolts)
+std::string InputVoltageText(int millivolts)
 {
     if (millivolts == -1)
-        return QStringLiteral("Error!!!");
-    return QString::asprintf("%2.1f V", millivolts / 1000.0);
+        return "Error!!!";
+    char text[32];
+    std::snprintf(text, sizeof text, "%2.1f V", millivolts / 1000.0);
+    return text;
 }

@@ -2,16 +2,16 @@
 #ifndef QDX5100_IO_UTILITY_READ_TEXTS_H
 #define QDX5100_IO_UTILITY_READ_TEXTS_H
 
-#include <QString>
+#include <string>
 
 // What a bit read shows for 1 and for 0; any other result, in practice -1
 // for a driver that cannot be bound, shows "Function Error".
 struct ReadTexts {
-    QString high;
-    QString low;
+    std::string high;
+    std::string low;
 };
 
-QString ReadResultText(int result, const ReadTexts &texts);
+std::string ReadResultText(int result, const ReadTexts &texts);
 
 ReadTexts IgnitionTexts();
 ReadTexts BatteryTexts();
@@ -23,12 +23,12 @@ ReadTexts PanicTexts();
 
 // The CAN data-link text at start-up, where a failed read shows as
 // "No data transfer".
-QString DataLinkStartupText(int result);
+std::string DataLinkStartupText(int result);
 
 // The input-voltage mode: "9V~36V", "24V", "12V" or "Unknown".
-QString VoltageModeText(int mode);
+std::string VoltageModeText(int mode);
 
 // The measured input voltage in millivolts as "13.5 V"; "Error!!!" for -1.
-QString InputVoltageText(int millivolts);
+std::string InputVoltageText(int millivolts);
 
 #endif

@@ -1,15 +1,30 @@
 #include "wake_time.h"
 
-std::optional<int> ParseWakeTimeField(const QString &text, int maximum)
+namespace {
+
+bool IsSpace(char c)
 {
-    const QString digits = text.trimmed();
-    if (digits.isEmpty())
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+} // namespace
+
+std::optional<int> ParseWakeTimeField(const std::string &text, int maximum)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsSpace(text[end - 1]))
+        --end;
+    if (begin == end)
         return std::nullopt;
     int value = 0;
-    for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    for (std::size_t i = begin; i < end; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
             return std::nullopt;
-        value = value * 10 + (c.unicode() - '0');
+        value = value * 10 + (c - '0');
         if (value > maximum)
             return std::nullopt;
     }

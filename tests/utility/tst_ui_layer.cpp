@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "ui/dialog.h"
-#include "ui/drop_down_list.h"
+#include "ui/qt/drop_down_list.h"
 
 namespace {
 
@@ -43,7 +43,6 @@ public:
     }
     ~TestDialog() override { DestroyWindow(); }
 
-    using ui::Dialog::MessageBox;
 
     int secondClicks = 0;
     int destroyed = 0;
@@ -314,7 +313,7 @@ void TestUiLayer::messageBoxIsOwnedByDialog()
         QCOMPARE(box->buttons().size(), 1);
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
-    dialog.MessageBox("Look out", "Caption", ui::MessageIcon::Warning);
+    dialog.ShowMessage("Look out", "Caption", ui::MessageIcon::Warning);
     QVERIFY(seen);
     QVERIFY(dialog.isVisible());
 }

@@ -583,7 +583,7 @@ void TestUtilityWindow::aboutBox()
 
     bool shown = false;
     QTimer::singleShot(0, &dialog, [&] {
-        auto *box = qobject_cast<CAboutDlg *>(QApplication::activeModalWidget());
+        auto *box = dynamic_cast<CAboutDlg *>(QApplication::activeModalWidget());
         QVERIFY(box);
         shown = true;
         QCOMPARE(box->windowTitle(), QString("About QDX5100_IO_Utility"));

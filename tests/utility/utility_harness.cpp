@@ -26,13 +26,7 @@ OpenWindow::~OpenWindow() = default;
 
 QString OpenWindow::text(int id) const
 {
-    QWidget *control = m_dialog->GetDlgItem(id);
-    if (auto *edit = qobject_cast<QLineEdit *>(control))
-        return edit->text();
-    if (auto *list = qobject_cast<ui::DropDownList *>(control))
-        return list->currentText();
-    qWarning("control %d has no text", id);
-    return QString();
+    return QString::fromStdString(m_dialog->ItemText(id));
 }
 
 ui::DropDownList *OpenWindow::list(int id) const
@@ -48,9 +42,8 @@ QPushButton *OpenWindow::button(int id) const
 QStringList OpenWindow::items(int listId) const
 {
     QStringList items;
-    const ui::DropDownList *list = this->list(listId);
-    for (int i = 0; i < list->count(); ++i)
-        items << list->itemText(i);
+    for (const std::string &item : m_dialog->ListItems(listId))
+        items << QString::fromStdString(item);
     return items;
 }
 

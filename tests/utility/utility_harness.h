@@ -10,8 +10,8 @@
 #include <QStringList>
 
 #include "QDX5100_IO_UtilityDlg.h"
-#include "ui/drop_down_list.h"
-#include "ui/message_box.h"
+#include "ui/qt/drop_down_list.h"
+#include "ui/qt/message_box.h"
 
 class QScreen;
 

@@ -8,3 +8,5 @@ for size in 16 24 32 48 256; do
     rsvg-convert --width "$size" --height "$size" qdx5100_io_utility.svg \
         --output "qdx5100_io_utility_$size.png"
 done
+# The Windows icon resource from the same pictures.
+python3 ../pack-ico.py

@@ -19,7 +19,7 @@ enum class Kind {
     Label,         // static text, left-aligned, wrapping
     CentredLabel,  // static text, centred
     GroupBox,
-    Icon,          // the window icon as a picture
+    Icon,          // an icon resource, its ID in decimal as the caption
 };
 
 // A rectangle in dialog units. For a list, h is the height of the opened

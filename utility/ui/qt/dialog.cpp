@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QIcon>
@@ -11,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -53,6 +56,29 @@ QString ShownCaption(const char *caption)
     return text;
 }
 
+// The size of a large icon, in which a minimised window draws its own.
+constexpr int ICON_SIZE = 32;
+
+// Icon resource id: the program's Qt resources hold its pictures as
+// :/icons/<id>/<size>.png.
+QIcon LoadIconResource(int id)
+{
+    const QDir folder(QStringLiteral(":/icons/%1").arg(id));
+    QList<int> sizes;
+    for (const QString &file : folder.entryList({QStringLiteral("*.png")}, QDir::Files))
+        sizes.append(QFileInfo(file).completeBaseName().toInt());
+    std::sort(sizes.begin(), sizes.end());
+    QIcon icon;
+    for (int size : sizes)
+        icon.addFile(folder.filePath(QStringLiteral("%1.png").arg(size)), QSize(size, size));
+    return icon;
+}
+
+QString FromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 } // namespace
 
 Dialog::Dialog(const DialogTemplate &dialogTemplate, QWidget *parent)
@@ -87,6 +113,11 @@ Dialog::~Dialog()
 
 int Dialog::DoModal()
 {
+    // A dialog run with no owner gets the window that runs it as its owner.
+    if (!parentWidget()) {
+        if (QWidget *owner = QApplication::activeModalWidget())
+            setParent(owner, windowFlags());
+    }
     Create();
     const int result = exec();
     DestroyWindow();
@@ -186,7 +217,7 @@ QWidget *Dialog::CreateWidget(const ControlTemplate &control)
     case Kind::Icon: {
         auto *icon = new QLabel(m_page);
         const QRect rect = m_units.toPixels(control.rect);
-        icon->setPixmap(QIcon(caption).pixmap(rect.size()));
+        icon->setPixmap(LoadIconResource(caption.toInt()).pixmap(rect.size()));
         icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return icon;
     }
@@ -217,6 +248,113 @@ int Dialog::GetDlgCtrlID(const QWidget *control) const
 void Dialog::ControlMissing(int id) const
 {
     qFatal("dialog %d has no control %d of the kind asked for", m_template.id, id);
+}
+
+DropDownList *Dialog::List(int id) const
+{
+    auto *list = qobject_cast<DropDownList *>(GetDlgItem(id));
+    if (!list)
+        ControlMissing(id);
+    return list;
+}
+
+std::string Dialog::ItemText(int id) const
+{
+    QWidget *control = GetDlgItem(id);
+    QString text;
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        text = edit->text();
+    else if (auto *list = qobject_cast<DropDownList *>(control))
+        text = list->currentText();
+    return text.toStdString();
+}
+
+void Dialog::SetItemText(int id, const std::string &text)
+{
+    auto *edit = qobject_cast<QLineEdit *>(GetDlgItem(id));
+    if (!edit)
+        ControlMissing(id);
+    edit->setText(FromUtf8(text));
+}
+
+void Dialog::ClearList(int id)
+{
+    List(id)->empty();
+}
+
+int Dialog::InsertListItem(int id, int index, const std::string &text)
+{
+    return List(id)->insertText(index, FromUtf8(text));
+}
+
+int Dialog::SelectListItem(int id, int index)
+{
+    return List(id)->select(index);
+}
+
+int Dialog::SelectedListItem(int id) const
+{
+    return List(id)->selectedIndex();
+}
+
+std::vector<std::string> Dialog::ListItems(int id) const
+{
+    const DropDownList *list = List(id);
+    std::vector<std::string> items;
+    for (int i = 0; i < list->count(); ++i)
+        items.push_back(list->itemText(i).toStdString());
+    return items;
+}
+
+void Dialog::EnableItem(int id, bool enabled)
+{
+    if (QWidget *control = GetDlgItem(id))
+        control->setEnabled(enabled);
+    else
+        ControlMissing(id);
+}
+
+bool Dialog::IsItemEnabled(int id) const
+{
+    const QWidget *control = GetDlgItem(id);
+    return control && control->isEnabled();
+}
+
+void Dialog::AppendSystemMenuSeparator()
+{
+    GetSystemMenu()->addSeparator();
+}
+
+void Dialog::AppendSystemMenuItem(const std::string &text, int command)
+{
+    QMenu *menu = GetSystemMenu();
+    const bool first = std::none_of(menu->actions().cbegin(), menu->actions().cend(),
+                                    [](const QAction *item) { return item->data().isValid(); });
+    QAction *item = menu->addAction(FromUtf8(text));
+    item->setData(command);
+    if (first) {
+        item->setShortcut(Qt::Key_F1);
+        addAction(item);
+    }
+}
+
+void Dialog::SetIcon(int iconId)
+{
+    setWindowIcon(LoadIconResource(iconId));
+}
+
+// A minimised window draws its icon centred in its client area.
+void Dialog::paintEvent(QPaintEvent *event)
+{
+    if (!isMinimized()) {
+        QDialog::paintEvent(event);
+        return;
+    }
+    QPainter dc(this);
+    dc.fillRect(rect(), palette().window());
+    const int x = (width() - ICON_SIZE + 1) / 2;
+    const int y = (height() - ICON_SIZE + 1) / 2;
+    windowIcon().paint(&dc, x, y, ICON_SIZE, ICON_SIZE);
 }
 
 void Dialog::OnClicked(int id, std::function<void()> handler)
@@ -418,9 +556,9 @@ void Dialog::ScrollToFocus(QWidget *focus)
                                 control->height() / 2 + m_units.toPixelsY(FOCUS_MARGIN));
 }
 
-void Dialog::MessageBox(const QString &text, const QString &caption, MessageIcon icon)
+void Dialog::ShowMessage(const std::string &text, const std::string &caption, MessageIcon icon)
 {
-    ShowMessageBox({this, text, caption, icon});
+    ShowMessageBox({this, FromUtf8(text), FromUtf8(caption), icon});
 }
 
 bool Dialog::HandleKey(QObject *target, QKeyEvent *event)

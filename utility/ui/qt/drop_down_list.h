@@ -8,8 +8,8 @@
 // The wheel turns a list's selection only while the list has the focus;
 // over any other list it scrolls what lies behind, so that no value changes
 // unnoticed before a "Set".
-#ifndef QDX5100_UI_DROP_DOWN_LIST_H
-#define QDX5100_UI_DROP_DOWN_LIST_H
+#ifndef QDX5100_UI_QT_DROP_DOWN_LIST_H
+#define QDX5100_UI_QT_DROP_DOWN_LIST_H
 
 #include <QComboBox>
 

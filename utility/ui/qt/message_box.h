@@ -1,21 +1,18 @@
 // Message boxes owned by a dialog: a text, a caption and an OK button, with
 // or without the warning icon. Tests install an interceptor to see every box
 // instead of having it shown.
-#ifndef QDX5100_UI_MESSAGE_BOX_H
-#define QDX5100_UI_MESSAGE_BOX_H
+#ifndef QDX5100_UI_QT_MESSAGE_BOX_H
+#define QDX5100_UI_QT_MESSAGE_BOX_H
 
 #include <functional>
 
 #include <QString>
 
+#include "../dialog_items.h"
+
 class QWidget;
 
 namespace ui {
-
-enum class MessageIcon {
-    None,
-    Warning,
-};
 
 struct MessageBoxRequest {
     QWidget *owner;

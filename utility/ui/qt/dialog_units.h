@@ -1,12 +1,12 @@
 // Dialog units: a horizontal unit is a quarter of the dialog font's average
 // character width, a vertical unit an eighth of its character height, so a
 // dialog keeps its proportions on any font.
-#ifndef QDX5100_UI_DIALOG_UNITS_H
-#define QDX5100_UI_DIALOG_UNITS_H
+#ifndef QDX5100_UI_QT_DIALOG_UNITS_H
+#define QDX5100_UI_QT_DIALOG_UNITS_H
 
 #include <QRect>
 
-#include "dialog_template.h"
+#include "../dialog_template.h"
 
 class QFont;
 

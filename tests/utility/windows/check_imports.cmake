@@ -1,0 +1,22 @@
+# cmake -DOBJDUMP=... -DPROGRAM=... -P check_imports.cmake
+# The program imports only system DLLs of Windows and QDX5100_IO.dll: the
+# C++ runtime is linked in, and nothing else need travel with it.
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "cannot read ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" names "${dump}")
+set(allowed COMCTL32.dll GDI32.dll KERNEL32.dll msvcrt.dll USER32.dll QDX5100_IO.dll)
+set(seen)
+foreach(line IN LISTS names)
+    string(REPLACE "DLL Name: " "" name "${line}")
+    string(STRIP "${name}" name)
+    list(APPEND seen ${name})
+    if(NOT name IN_LIST allowed)
+        message(SEND_ERROR "${PROGRAM} imports ${name}")
+    endif()
+endforeach()
+if(NOT "QDX5100_IO.dll" IN_LIST seen)
+    message(SEND_ERROR "${PROGRAM} does not import QDX5100_IO.dll: ${seen}")
+endif()
