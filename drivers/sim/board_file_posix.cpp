@@ -1,6 +1,7 @@
 // The state file on POSIX systems: flock, openat without following links,
 // renameat and fsync.
 #include "board_file_os.h"
+#include "lock_holder.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -158,6 +159,8 @@ struct State_File::Handles {
     int folder = -1;             // opened once the path is resolved
     int lock = -1;
     unsigned generation = 0;     // of `lock`
+    int handshake = -1;
+    unsigned handshake_generation = 0;
     uid_t user = 0;              // effective user, for write checks
     mode_t umask = 022;
     struct stat state {};        // of the state file as last read
@@ -341,11 +344,12 @@ State_File::State_File(std::string path, bool make_folders) : handles_(std::make
 
 State_File::~State_File()
 {
+    Close(handles_->handshake);
     Close(handles_->lock);
     Close(handles_->folder);
 }
 
-Lock_Result State_File::Lock(bool may_create, std::string &error)
+Lock_Result State_File::Lock(bool may_create, std::string &error, bool wait)
 {
     Handles &h = *handles_;
     if (!h.resolved && !h.Resolve(error)) {
@@ -363,7 +367,9 @@ Lock_Result State_File::Lock(bool may_create, std::string &error)
         if (opened != Lock_Result::Locked)
             return opened;
     }
-    while (flock(h.lock, LOCK_EX) != 0) {
+    while (flock(h.lock, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return Lock_Result::Busy;
         if (errno != EINTR) {
             error = Reason("cannot lock", h.path + ".lock", errno);
             return Lock_Result::Failed;
@@ -375,6 +381,51 @@ Lock_Result State_File::Lock(bool may_create, std::string &error)
 void State_File::Unlock()
 {
     flock(handles_->lock, LOCK_UN);
+}
+
+Lock_Result State_File::Lock_Handshake(std::string &error)
+{
+    Handles &h = *handles_;
+    if (!h.resolved && !h.Resolve(error)) {
+        Close(h.folder);
+        return Lock_Result::Failed;
+    }
+    // Beside the board's lock file, and made the same way.
+    if (h.handshake >= 0 && h.handshake_generation != Generation())
+        Close(h.handshake);
+    if (h.handshake < 0) {
+        const std::string name = h.name + ".handshake.lock";
+        h.handshake = openat(h.folder, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        struct stat about {};
+        if (h.handshake < 0 || fstat(h.handshake, &about) != 0 || !S_ISREG(about.st_mode)) {
+            error = h.handshake < 0 ? Reason("cannot open the lock file", h.path + ".handshake.lock", errno)
+                                    : h.path + ".handshake.lock is not a lock file";
+            Close(h.handshake);
+            return Lock_Result::Failed;
+        }
+        h.handshake_generation = Generation();
+    }
+    while (flock(h.handshake, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return Lock_Result::Busy;
+        if (errno != EINTR) {
+            error = Reason("cannot lock", h.path + ".handshake.lock", errno);
+            return Lock_Result::Failed;
+        }
+    }
+    return Lock_Result::Locked;
+}
+
+void State_File::Unlock_Handshake()
+{
+    flock(handles_->handshake, LOCK_UN);
+}
+
+std::string State_File::Holder(bool handshake)
+{
+    char text[96];
+    Lock_Holder(handshake ? handles_->handshake : handles_->lock, text, sizeof text);
+    return text;
 }
 
 Read State_File::Read_State(size_t limit, std::string &text, std::string &error)

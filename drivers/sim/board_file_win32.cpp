@@ -10,6 +10,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cwchar>
+#include <cwctype>
 #include <filesystem>
 #include <string>
 
@@ -161,6 +164,7 @@ struct State_File::Handles {
     std::wstring wide;
     bool make_folders = false;
     HANDLE lock = INVALID_HANDLE_VALUE;
+    HANDLE handshake = nullptr; // a mutex
     bool state_exists = false;
     DWORD state_attributes = 0;
     unsigned counter = 0;
@@ -204,11 +208,13 @@ State_File::State_File(std::string path, bool make_folders) : handles_(std::make
 
 State_File::~State_File()
 {
+    if (handles_->handshake)
+        CloseHandle(handles_->handshake);
     if (handles_->lock != INVALID_HANDLE_VALUE)
         CloseHandle(handles_->lock);
 }
 
-Lock_Result State_File::Lock(bool may_create, std::string &error)
+Lock_Result State_File::Lock(bool may_create, std::string &error, bool wait)
 {
     Handles &h = *handles_;
     const std::string lock_path = h.path + ".lock";
@@ -242,8 +248,12 @@ Lock_Result State_File::Lock(bool may_create, std::string &error)
         h.lock = file;
     }
     OVERLAPPED whole_file{};
-    if (!LockFileEx(h.lock, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole_file)) {
-        error = Reason("cannot lock", lock_path, GetLastError());
+    const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    if (!LockFileEx(h.lock, flags, 0, MAXDWORD, MAXDWORD, &whole_file)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_LOCK_VIOLATION)
+            return Lock_Result::Busy;
+        error = Reason("cannot lock", lock_path, code);
         return Lock_Result::Failed;
     }
     return Lock_Result::Locked;
@@ -253,6 +263,49 @@ void State_File::Unlock()
 {
     OVERLAPPED whole_file{};
     UnlockFileEx(handles_->lock, 0, MAXDWORD, MAXDWORD, &whole_file);
+}
+
+Lock_Result State_File::Lock_Handshake(std::string &error)
+{
+    Handles &h = *handles_;
+    if (!h.handshake) {
+        // One name per board for every session: the state's full path, in
+        // lower case as the file system compares it, hashed (a name may not
+        // hold a backslash).
+        wchar_t full[MAX_PATH];
+        const DWORD length = GetFullPathNameW(h.wide.c_str(), MAX_PATH, full, nullptr);
+        std::wstring path = length > 0 && length < MAX_PATH ? std::wstring(full, length) : h.wide;
+        std::uint64_t hash = 14695981039346656037ull;
+        for (wchar_t c : path)
+            hash = (hash ^ static_cast<std::uint64_t>(towlower(c))) * 1099511628211ull;
+        wchar_t name[64];
+        swprintf(name, 64, L"Global\\qdx5100-sim-handshake-%016llx", static_cast<unsigned long long>(hash));
+        h.handshake = CreateMutexW(nullptr, FALSE, name);
+        if (!h.handshake) {
+            error = Reason("cannot make the handshake lock of", h.path, GetLastError());
+            return Lock_Result::Failed;
+        }
+    }
+    switch (WaitForSingleObject(h.handshake, 0)) {
+    case WAIT_OBJECT_0:
+    case WAIT_ABANDONED: // its holder died: the lock is ours
+        return Lock_Result::Locked;
+    case WAIT_TIMEOUT:
+        return Lock_Result::Busy;
+    default:
+        error = Reason("cannot take the handshake lock of", h.path, GetLastError());
+        return Lock_Result::Failed;
+    }
+}
+
+void State_File::Unlock_Handshake()
+{
+    ReleaseMutex(handles_->handshake);
+}
+
+std::string State_File::Holder(bool)
+{
+    return "another process";
 }
 
 Read State_File::Read_State(size_t limit, std::string &text, std::string &error)
