@@ -63,6 +63,9 @@ public:
     os::Lock_Result Hold_Handshake(std::string &error);
     void Release_Handshake();
 
+    // Gives up waiting for the board's lock or the handshake lock.
+    void Stop_Waiting(bool handshake) { file_->Stop_Waiting(handshake); }
+
     // Puts a fresh board in place of a missing file or of a board state.
     // With `force` also in place of a damaged state; never in place of
     // anything else.

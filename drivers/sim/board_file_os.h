@@ -42,7 +42,9 @@ public:
 
     // Waits for the exclusive lock of the board; Unlock gives it up. Without
     // `may_create` a missing lock file is not created but reported. Without
-    // `wait`, Busy when another process holds it.
+    // `wait`, Busy when another process holds it or waits for it first; the
+    // caller then keeps its place in the queue until it has the lock or
+    // calls Stop_Waiting.
     Lock_Result Lock(bool may_create, std::string &error, bool wait = true);
     void Unlock();
 
@@ -50,8 +52,12 @@ public:
     // across their wait, "<state>.handshake.lock" (on Windows a named mutex
     // of the same name): Busy, without waiting, when another process holds
     // it. Taken only while the board's lock is not held by this thread.
+    // Queued as the board's lock without `wait`.
     Lock_Result Lock_Handshake(std::string &error);
     void Unlock_Handshake();
+
+    // Gives up the place in the queue of a lock not had.
+    void Stop_Waiting(bool handshake);
 
     // Who holds the board's lock or the handshake lock, e.g. "process 4711
     // (qdx5100-io)", or "another process" where the system does not tell.

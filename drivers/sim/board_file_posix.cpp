@@ -159,8 +159,14 @@ struct State_File::Handles {
     int folder = -1;             // opened once the path is resolved
     int lock = -1;
     unsigned generation = 0;     // of `lock`
+    int queue = -1;              // of the board's lock
+    unsigned queue_generation = 0;
+    bool queued = false;
     int handshake = -1;
     unsigned handshake_generation = 0;
+    int handshake_queue = -1;
+    unsigned handshake_queue_generation = 0;
+    bool handshake_queued = false;
     uid_t user = 0;              // effective user, for write checks
     mode_t umask = 022;
     struct stat state {};        // of the state file as last read
@@ -168,6 +174,7 @@ struct State_File::Handles {
     std::minstd_rand random;
 
     bool Resolve(std::string &error);
+    bool Open_Beside(const char *suffix, int &fd, unsigned &fd_generation, std::string &error);
     bool Open_Folder(const std::string &folder, std::string &error);
     Lock_Result Open_Lock(bool may_create, std::string &error);
     bool May_Replace(std::string &error);
@@ -336,6 +343,63 @@ int State_File::Handles::Create_Temporary(std::string &temporary, std::string &e
     return -1;
 }
 
+// A lock file beside the board's own, made as that is; kept open.
+bool State_File::Handles::Open_Beside(const char *suffix, int &fd, unsigned &fd_generation, std::string &error)
+{
+    if (fd >= 0 && fd_generation != Generation())
+        Close(fd); // the parent's
+    if (fd >= 0)
+        return true;
+    const std::string file = name + suffix;
+    fd = openat(folder, file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat about {};
+    if (fd < 0 || fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) {
+        error = fd < 0 ? Reason("cannot open the lock file", path + suffix, errno)
+                       : path + suffix + " is " + Kind_Of(about.st_mode) + ", not a lock file";
+        Close(fd);
+        return false;
+    }
+    fd_generation = Generation();
+    return true;
+}
+
+namespace {
+
+Lock_Result Try_Flock(int fd, const std::string &path, std::string &error)
+{
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return Lock_Result::Busy;
+        if (errno != EINTR) {
+            error = Reason("cannot lock", path, errno);
+            return Lock_Result::Failed;
+        }
+    }
+    return Lock_Result::Locked;
+}
+
+// Takes `lock` without waiting, in turn: a caller that finds it busy keeps
+// `queue` until it has it, so that a program that gives the lock up and asks
+// for it again at once cannot pass one that waits. Busy while another
+// caller waits first.
+Lock_Result Take_In_Turn(int lock, int queue, bool &queued, const std::string &path, std::string &error)
+{
+    if (!queued) {
+        const Lock_Result turn = Try_Flock(queue, path + " (queue)", error);
+        if (turn != Lock_Result::Locked)
+            return turn;
+        queued = true;
+    }
+    const Lock_Result result = Try_Flock(lock, path, error);
+    if (result != Lock_Result::Busy) {
+        flock(queue, LOCK_UN);
+        queued = false;
+    }
+    return result;
+}
+
+} // namespace
+
 State_File::State_File(std::string path, bool make_folders) : handles_(std::make_unique<Handles>())
 {
     handles_->named = std::move(path);
@@ -344,6 +408,8 @@ State_File::State_File(std::string path, bool make_folders) : handles_(std::make
 
 State_File::~State_File()
 {
+    Close(handles_->queue);
+    Close(handles_->handshake_queue);
     Close(handles_->handshake);
     Close(handles_->lock);
     Close(handles_->folder);
@@ -367,9 +433,12 @@ Lock_Result State_File::Lock(bool may_create, std::string &error, bool wait)
         if (opened != Lock_Result::Locked)
             return opened;
     }
-    while (flock(h.lock, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            return Lock_Result::Busy;
+    if (!wait) {
+        if (!h.Open_Beside(".queue.lock", h.queue, h.queue_generation, error))
+            return Lock_Result::Failed;
+        return Take_In_Turn(h.lock, h.queue, h.queued, h.path + ".lock", error);
+    }
+    while (flock(h.lock, LOCK_EX) != 0) {
         if (errno != EINTR) {
             error = Reason("cannot lock", h.path + ".lock", errno);
             return Lock_Result::Failed;
@@ -390,30 +459,19 @@ Lock_Result State_File::Lock_Handshake(std::string &error)
         Close(h.folder);
         return Lock_Result::Failed;
     }
-    // Beside the board's lock file, and made the same way.
-    if (h.handshake >= 0 && h.handshake_generation != Generation())
-        Close(h.handshake);
-    if (h.handshake < 0) {
-        const std::string name = h.name + ".handshake.lock";
-        h.handshake = openat(h.folder, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        struct stat about {};
-        if (h.handshake < 0 || fstat(h.handshake, &about) != 0 || !S_ISREG(about.st_mode)) {
-            error = h.handshake < 0 ? Reason("cannot open the lock file", h.path + ".handshake.lock", errno)
-                                    : h.path + ".handshake.lock is not a lock file";
-            Close(h.handshake);
-            return Lock_Result::Failed;
-        }
-        h.handshake_generation = Generation();
-    }
-    while (flock(h.handshake, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            return Lock_Result::Busy;
-        if (errno != EINTR) {
-            error = Reason("cannot lock", h.path + ".handshake.lock", errno);
-            return Lock_Result::Failed;
-        }
-    }
-    return Lock_Result::Locked;
+    if (!h.Open_Beside(".handshake.lock", h.handshake, h.handshake_generation, error) ||
+        !h.Open_Beside(".handshake.queue.lock", h.handshake_queue, h.handshake_queue_generation, error))
+        return Lock_Result::Failed;
+    return Take_In_Turn(h.handshake, h.handshake_queue, h.handshake_queued, h.path + ".handshake.lock", error);
+}
+
+void State_File::Stop_Waiting(bool handshake)
+{
+    Handles &h = *handles_;
+    bool &queued = handshake ? h.handshake_queued : h.queued;
+    if (queued)
+        flock(handshake ? h.handshake_queue : h.queue, LOCK_UN);
+    queued = false;
 }
 
 void State_File::Unlock_Handshake()

@@ -303,6 +303,8 @@ void State_File::Unlock_Handshake()
     ReleaseMutex(handles_->handshake);
 }
 
+void State_File::Stop_Waiting(bool) {}
+
 std::string State_File::Holder(bool)
 {
     return "another process";

@@ -232,12 +232,14 @@ int Port_Driver_Lock(int lock)
             if (Clock::now() >= deadline) {
                 const std::lock_guard<std::mutex> guard(entry_mutex);
                 Driver &driver = The_Driver();
+                if (driver.file)
+                    driver.file->Stop_Waiting(lock == PORT_LOCK_HANDSHAKE);
                 driver.Set_Fault(std::string(PORT_LOCK_BUSY) + ": " + holder + " holds its lock");
                 driver.busy = true;
                 break;
             }
             std::this_thread::sleep_for(pause);
-            pause = std::min(pause * 2, std::chrono::microseconds(2000));
+            pause = std::min(pause * 2, std::chrono::microseconds(1000));
         }
         thread_locks[lock].unlock();
         return 0;
