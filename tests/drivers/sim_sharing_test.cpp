@@ -123,6 +123,7 @@ TEST_F(SimSharingTest, TwoMeasurersAcrossAByteBoundaryReadOnlyRealValues)
 {
     // 25.5 V is 0x00FF tenths, 25.6 V 0x0100: one measurement's low byte
     // with another's high byte would read 51.1 V or 0 V.
+    setenv("QDX5100_SIM_TRACE", trace_.c_str(), 1);
     std::atomic<bool> measuring{true};
     std::thread world([&] {
         for (int decivolts = 255; measuring; decivolts = 511 - decivolts) {
@@ -133,6 +134,21 @@ TEST_F(SimSharingTest, TwoMeasurersAcrossAByteBoundaryReadOnlyRealValues)
     Run_Owners({{SIM_CLIENT, "measure", "25"}, {SIM_CLIENT, "measure", "25"}});
     measuring = false;
     world.join();
+
+    // Such a mix is rare; two measurements in one wait are not: each start
+    // must be followed by its own two reads.
+    std::vector<std::string> kinds;
+    std::istringstream trace(Trace());
+    for (std::string line; std::getline(trace, line);)
+        for (const char *port : {"0x0ED5", "0x0EDA", "0x0EDB"})
+            if (line.find(port) != std::string::npos)
+                kinds.push_back(line.substr(0, 8));
+    ASSERT_EQ(kinds.size(), 50u * 4);
+    for (size_t i = 0; i < kinds.size(); i += 4) {
+        EXPECT_EQ(kinds[i] + kinds[i + 1] + kinds[i + 2] + kinds[i + 3],
+                  "R 0x0ED5W 0x0ED5R 0x0EDAR 0x0EDB")
+            << "measurement " << i / 4;
+    }
 }
 
 TEST_F(SimSharingTest, TwoCommittersHandshakeOneAfterTheOther)
