@@ -1,7 +1,7 @@
 // The state file on POSIX systems: flock, openat without following links,
 // renameat and fsync.
 #include "board_file_os.h"
-#include "lock_holder.h"
+#include "file_lock.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -365,37 +365,16 @@ bool State_File::Handles::Open_Beside(const char *suffix, int &fd, unsigned &fd_
 
 namespace {
 
-Lock_Result Try_Flock(int fd, const std::string &path, std::string &error)
-{
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            return Lock_Result::Busy;
-        if (errno != EINTR) {
-            error = Reason("cannot lock", path, errno);
-            return Lock_Result::Failed;
-        }
-    }
-    return Lock_Result::Locked;
-}
-
-// Takes `lock` without waiting, in turn: a caller that finds it busy keeps
-// `queue` until it has it, so that a program that gives the lock up and asks
-// for it again at once cannot pass one that waits. Busy while another
-// caller waits first.
 Lock_Result Take_In_Turn(int lock, int queue, bool &queued, const std::string &path, std::string &error)
 {
-    if (!queued) {
-        const Lock_Result turn = Try_Flock(queue, path + " (queue)", error);
-        if (turn != Lock_Result::Locked)
-            return turn;
-        queued = true;
+    int in_queue = queued;
+    const int result = File_Lock_Try(lock, queue, &in_queue);
+    queued = in_queue != 0;
+    if (result == FILE_LOCK_FAILED) {
+        error = Reason("cannot lock", path, errno);
+        return Lock_Result::Failed;
     }
-    const Lock_Result result = Try_Flock(lock, path, error);
-    if (result != Lock_Result::Busy) {
-        flock(queue, LOCK_UN);
-        queued = false;
-    }
-    return result;
+    return result == FILE_LOCK_TAKEN ? Lock_Result::Locked : Lock_Result::Busy;
 }
 
 } // namespace
@@ -469,8 +448,8 @@ void State_File::Stop_Waiting(bool handshake)
 {
     Handles &h = *handles_;
     bool &queued = handshake ? h.handshake_queued : h.queued;
-    if (queued)
-        flock(handshake ? h.handshake_queue : h.queue, LOCK_UN);
+    int in_queue = queued;
+    File_Lock_Stop_Waiting(handshake ? h.handshake_queue : h.queue, &in_queue);
     queued = false;
 }
 
@@ -482,7 +461,7 @@ void State_File::Unlock_Handshake()
 std::string State_File::Holder(bool handshake)
 {
     char text[96];
-    Lock_Holder(handshake ? handles_->handshake : handles_->lock, text, sizeof text);
+    File_Lock_Holder(handshake ? handles_->handshake : handles_->lock, text, sizeof text);
     return text;
 }
 

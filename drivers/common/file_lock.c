@@ -1,9 +1,45 @@
-#include "lock_holder.h"
+#include "file_lock.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+
+static int Try(int fd)
+{
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return FILE_LOCK_BUSY;
+        if (errno != EINTR)
+            return FILE_LOCK_FAILED;
+    }
+    return FILE_LOCK_TAKEN;
+}
+
+int File_Lock_Try(int lock, int queue, int *queued)
+{
+    if (!*queued) {
+        const int turn = Try(queue);
+        if (turn != FILE_LOCK_TAKEN)
+            return turn;
+        *queued = 1;
+    }
+    const int result = Try(lock);
+    if (result != FILE_LOCK_BUSY) {
+        flock(queue, LOCK_UN);
+        *queued = 0;
+    }
+    return result;
+}
+
+void File_Lock_Stop_Waiting(int queue, int *queued)
+{
+    if (*queued)
+        flock(queue, LOCK_UN);
+    *queued = 0;
+}
 
 /* The holder's pid from /proc/locks, 0 when none is listed. Lines read
  * "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234 0 EOF"; waiters have "->"
@@ -29,7 +65,7 @@ static long Holder_Pid(const struct stat *about)
     return pid;
 }
 
-void Lock_Holder(int fd, char *text, size_t size)
+void File_Lock_Holder(int fd, char *text, size_t size)
 {
     struct stat about;
     const long pid = fstat(fd, &about) == 0 ? Holder_Pid(&about) : 0;
