@@ -201,6 +201,16 @@ TEST_F(SimSharingTest, StoppedCommitterMakesOthersBusyAndItsDeathFreesTheBoard)
     EXPECT_GE(waited, std::chrono::milliseconds(PORT_LOCK_WAIT_MS));
     EXPECT_LT(waited, std::chrono::milliseconds(PORT_LOCK_WAIT_MS + 10000));
 
+#ifdef QDX_IO_PROGRAM
+    const Child_Result tool = Run_Child({QDX_IO_PROGRAM, "wake", "wwan", "on"});
+    EXPECT_EQ(tool.status, 1);
+    EXPECT_EQ(Line_Of(tool.err, PORT_LOCK_BUSY).rfind("qdx5100-io: the board is busy: process " +
+                                                          std::to_string(holder) + " (sim_client) holds its lock",
+                                                      0),
+              0u)
+        << tool.err;
+#endif
+
     // Single steps go on: the stopped commit holds only the handshake lock.
     EXPECT_EQ(Run_Child({SIM_CLIENT, "set-gpo", "1", "1"}).status, 0);
 
