@@ -18,8 +18,13 @@ static int Try(int fd)
     return FILE_LOCK_TAKEN;
 }
 
-int File_Lock_Try(int lock, int queue, int *queued)
+int File_Lock_Try(int lock, int queue, int *queued, int again)
 {
+    if (!*queued && !again) {
+        const int result = Try(lock);
+        if (result != FILE_LOCK_BUSY)
+            return result;
+    }
     if (!*queued) {
         const int turn = Try(queue);
         if (turn != FILE_LOCK_TAKEN)

@@ -40,10 +40,10 @@ timespec Clock_Now()
     return now;
 }
 
-long Millis_Since(const timespec &start)
+long long Micros_Since(const timespec &start)
 {
     const timespec now = Clock_Now();
-    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    return (now.tv_sec - start.tv_sec) * 1000000LL + (now.tv_nsec - start.tv_nsec) / 1000;
 }
 
 void Pause_Micros(long micros)
@@ -362,8 +362,9 @@ bool Port_Access::Lock(int lock)
         pthread_mutex_unlock(&thread_locks_[lock]);
         return false;
     }
+    const int again = files.released.tv_sec != 0 && Micros_Since(files.released) < FILE_LOCK_AGAIN_US;
     for (long pause = 100;; pause = pause < 1000 ? pause * 2 : 1000) {
-        const int result = File_Lock_Try(files.lock, files.queue, &files.queued);
+        const int result = File_Lock_Try(files.lock, files.queue, &files.queued, again);
         if (result == FILE_LOCK_TAKEN) {
             if (std::strncmp(fault_, PORT_LOCK_BUSY, sizeof PORT_LOCK_BUSY - 1) == 0)
                 fault_[0] = '\0';
@@ -374,7 +375,7 @@ bool Port_Access::Lock(int lock)
                       LOCK_FILES[lock][0], std::strerror(errno));
             break;
         }
-        if (Millis_Since(start) >= PORT_LOCK_WAIT_MS) {
+        if (Micros_Since(start) >= PORT_LOCK_WAIT_MS * 1000LL) {
             File_Lock_Stop_Waiting(files.queue, &files.queued);
             char holder[96];
             File_Lock_Holder(files.lock, holder, sizeof holder);
@@ -392,6 +393,7 @@ void Port_Access::Unlock(int lock)
     if (lock < 0 || lock >= PORT_LOCK_COUNT)
         return;
     flock(locks_[lock].lock, LOCK_UN);
+    locks_[lock].released = Clock_Now();
     pthread_mutex_unlock(&thread_locks_[lock]);
 }
 

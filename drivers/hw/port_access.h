@@ -26,6 +26,7 @@
 #define QDX5100_HW_PORT_ACCESS_H
 
 #include <pthread.h>
+#include <time.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -156,6 +157,7 @@ private:
         int lock = -1;
         int queue = -1;
         int queued = 0;
+        timespec released{}; // when this process last gave it up
     } locks_[PORT_LOCK_COUNT];
     pthread_mutex_t thread_locks_[PORT_LOCK_COUNT] = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_MUTEX_INITIALIZER};
 };

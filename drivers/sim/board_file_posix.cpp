@@ -162,11 +162,13 @@ struct State_File::Handles {
     int queue = -1;              // of the board's lock
     unsigned queue_generation = 0;
     bool queued = false;
+    std::chrono::steady_clock::time_point released{}; // when this process last gave it up
     int handshake = -1;
     unsigned handshake_generation = 0;
     int handshake_queue = -1;
     unsigned handshake_queue_generation = 0;
     bool handshake_queued = false;
+    std::chrono::steady_clock::time_point handshake_released{};
     uid_t user = 0;              // effective user, for write checks
     mode_t umask = 022;
     struct stat state {};        // of the state file as last read
@@ -365,10 +367,14 @@ bool State_File::Handles::Open_Beside(const char *suffix, int &fd, unsigned &fd_
 
 namespace {
 
-Lock_Result Take_In_Turn(int lock, int queue, bool &queued, const std::string &path, std::string &error)
+using Steady = std::chrono::steady_clock;
+
+Lock_Result Take_In_Turn(int lock, int queue, bool &queued, Steady::time_point released, const std::string &path,
+                         std::string &error)
 {
     int in_queue = queued;
-    const int result = File_Lock_Try(lock, queue, &in_queue);
+    const int again = Steady::now() - released < std::chrono::microseconds(FILE_LOCK_AGAIN_US);
+    const int result = File_Lock_Try(lock, queue, &in_queue, again);
     queued = in_queue != 0;
     if (result == FILE_LOCK_FAILED) {
         error = Reason("cannot lock", path, errno);
@@ -415,7 +421,7 @@ Lock_Result State_File::Lock(bool may_create, std::string &error, bool wait)
     if (!wait) {
         if (!h.Open_Beside(".queue.lock", h.queue, h.queue_generation, error))
             return Lock_Result::Failed;
-        return Take_In_Turn(h.lock, h.queue, h.queued, h.path + ".lock", error);
+        return Take_In_Turn(h.lock, h.queue, h.queued, h.released, h.path + ".lock", error);
     }
     while (flock(h.lock, LOCK_EX) != 0) {
         if (errno != EINTR) {
@@ -429,6 +435,7 @@ Lock_Result State_File::Lock(bool may_create, std::string &error, bool wait)
 void State_File::Unlock()
 {
     flock(handles_->lock, LOCK_UN);
+    handles_->released = std::chrono::steady_clock::now();
 }
 
 Lock_Result State_File::Lock_Handshake(std::string &error)
@@ -441,7 +448,8 @@ Lock_Result State_File::Lock_Handshake(std::string &error)
     if (!h.Open_Beside(".handshake.lock", h.handshake, h.handshake_generation, error) ||
         !h.Open_Beside(".handshake.queue.lock", h.handshake_queue, h.handshake_queue_generation, error))
         return Lock_Result::Failed;
-    return Take_In_Turn(h.handshake, h.handshake_queue, h.handshake_queued, h.path + ".handshake.lock", error);
+    return Take_In_Turn(h.handshake, h.handshake_queue, h.handshake_queued, h.handshake_released,
+                        h.path + ".handshake.lock", error);
 }
 
 void State_File::Stop_Waiting(bool handshake)
@@ -456,6 +464,7 @@ void State_File::Stop_Waiting(bool handshake)
 void State_File::Unlock_Handshake()
 {
     flock(handles_->handshake, LOCK_UN);
+    handles_->handshake_released = std::chrono::steady_clock::now();
 }
 
 std::string State_File::Holder(bool handshake)
