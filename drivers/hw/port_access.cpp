@@ -344,18 +344,25 @@ bool Port_Access::Lock(int lock)
 {
     if (lock < 0 || lock >= PORT_LOCK_COUNT)
         return false;
-    const timespec start = Clock_Now();
-    timespec deadline{};
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_sec += PORT_LOCK_WAIT_MS / 1000;
-    deadline.tv_nsec += (PORT_LOCK_WAIT_MS % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    if (pthread_mutex_timedlock(&thread_locks_[lock], &deadline) != 0) {
-        Set_Fault("%s: another thread of this process holds its lock", PORT_LOCK_BUSY);
-        return false;
+    // The clock is read only when needed: an uncontended lock costs its two
+    // system calls and little more.
+    timespec start{};
+    bool started = false;
+    if (pthread_mutex_trylock(&thread_locks_[lock]) != 0) {
+        start = Clock_Now();
+        started = true;
+        timespec deadline{};
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        deadline.tv_sec += PORT_LOCK_WAIT_MS / 1000;
+        deadline.tv_nsec += (PORT_LOCK_WAIT_MS % 1000) * 1000000L;
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000L;
+        }
+        if (pthread_mutex_timedlock(&thread_locks_[lock], &deadline) != 0) {
+            Set_Fault("%s: another thread of this process holds its lock", PORT_LOCK_BUSY);
+            return false;
+        }
     }
     Board_Lock_Files &files = locks_[lock];
     if (!Open_Lock_File(LOCK_FILES[lock][0], files.lock) || !Open_Lock_File(LOCK_FILES[lock][1], files.queue)) {
@@ -366,7 +373,7 @@ bool Port_Access::Lock(int lock)
     for (long pause = 100;; pause = pause < 1000 ? pause * 2 : 1000) {
         const int result = File_Lock_Try(files.lock, files.queue, &files.queued, again);
         if (result == FILE_LOCK_TAKEN) {
-            if (std::strncmp(fault_, PORT_LOCK_BUSY, sizeof PORT_LOCK_BUSY - 1) == 0)
+            if (fault_[0] && std::strncmp(fault_, PORT_LOCK_BUSY, sizeof PORT_LOCK_BUSY - 1) == 0)
                 fault_[0] = '\0';
             return true;
         }
@@ -374,6 +381,10 @@ bool Port_Access::Lock(int lock)
             Set_Fault("cannot lock the board's lock file %s/%s (flock: %s)", backend_.lock_folder,
                       LOCK_FILES[lock][0], std::strerror(errno));
             break;
+        }
+        if (!started) {
+            start = Clock_Now();
+            started = true;
         }
         if (Micros_Since(start) >= PORT_LOCK_WAIT_MS * 1000LL) {
             File_Lock_Stop_Waiting(files.queue, &files.queued);
