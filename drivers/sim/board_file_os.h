@@ -51,8 +51,8 @@ public:
     // The lock of the board's commit handshakes and measurements, held
     // across their wait, "<state>.handshake.lock" (on Windows a named mutex
     // of the same name): Busy, without waiting, when another process holds
-    // it. Taken only while the board's lock is not held by this thread.
-    // Queued as the board's lock without `wait`.
+    // it (after waiting 2 ms on Windows). Taken only while the board's lock
+    // is not held by this thread. Queued as the board's lock without `wait`.
     Lock_Result Lock_Handshake(std::string &error);
     void Unlock_Handshake();
 

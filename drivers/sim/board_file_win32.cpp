@@ -286,7 +286,10 @@ Lock_Result State_File::Lock_Handshake(std::string &error)
             return Lock_Result::Failed;
         }
     }
-    switch (WaitForSingleObject(h.handshake, 0)) {
+    // A short wait rather than a look: Windows hands a released mutex to the
+    // thread that waits for it, so a program that asks again at once cannot
+    // pass one that waits.
+    switch (WaitForSingleObject(h.handshake, 2)) {
     case WAIT_OBJECT_0:
     case WAIT_ABANDONED: // its holder died: the lock is ours
         return Lock_Result::Locked;
