@@ -3,6 +3,7 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/io.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "port_access.h"
@@ -37,14 +38,16 @@ ssize_t Write_At(int fd, Byte byte, off_t offset) { return pwrite(fd, &byte, 1, 
 // process-wide for the few instructions of the read, so a fault of another
 // thread meanwhile is handed back: the handler puts the program's own
 // action back and returns, and that thread faults again under it.
-__attribute__((tls_model("initial-exec"))) thread_local int probing = 0;
-__attribute__((tls_model("initial-exec"))) thread_local sigjmp_buf probe_fault;
-struct sigaction program_action;
+// One probe at a time, under the mutex; the thread that probes is known by
+// its id (no thread-local buffer: the driver's static TLS stays small).
 pthread_mutex_t probe_mutex = PTHREAD_MUTEX_INITIALIZER;
+volatile pid_t probing = 0;
+sigjmp_buf probe_fault;
+struct sigaction program_action;
 
 void On_Probe_Fault(int, siginfo_t *, void *)
 {
-    if (probing)
+    if (probing != 0 && probing == static_cast<pid_t>(syscall(SYS_gettid)))
         siglongjmp(probe_fault, 1);
     sigaction(SIGSEGV, &program_action, nullptr);
 }
@@ -58,7 +61,7 @@ int Holds(Port port)
     sigemptyset(&catcher.sa_mask);
     sigaction(SIGSEGV, &catcher, &program_action);
     volatile int held = 0;
-    probing = 1;
+    probing = static_cast<pid_t>(syscall(SYS_gettid));
     if (sigsetjmp(probe_fault, 1) == 0) {
         (void)inb(port);
         held = 1;
