@@ -8,6 +8,10 @@
 //   Simulator         Board_File::Access, as the driver runs it
 //   Driver            the driver's Inp32 / Out32 entries, loaded as programs
 //                     load them
+//   Driver_Update     a read-modify-write of a register as the library makes
+//                     it: Unlocked with a driver of its own lock per access (as
+//                     a driver without the board lock), Held under the board
+//                     lock, which holds the file's lock once for both
 //
 // Compare CPU times (they include the time in the kernel), medians of the
 // repetitions:
@@ -184,14 +188,18 @@ public:
             throw std::runtime_error(dlerror());
         inp32 = reinterpret_cast<Inp32_Entry>(dlsym(module_, "Inp32"));
         out32 = reinterpret_cast<Out32_Entry>(dlsym(module_, "Out32"));
+        lock = reinterpret_cast<Port_Driver_Lock_Entry>(dlsym(module_, "Port_Driver_Lock"));
+        unlock = reinterpret_cast<Port_Driver_Unlock_Entry>(dlsym(module_, "Port_Driver_Unlock"));
         const auto is_open = reinterpret_cast<IsInpOutDriverOpen_Entry>(dlsym(module_, "IsInpOutDriverOpen"));
-        if (!inp32 || !out32 || !is_open || is_open() != 1)
+        if (!inp32 || !out32 || !lock || !unlock || !is_open || is_open() != 1)
             throw std::runtime_error("the simulated board's driver does not open");
     }
     ~Loaded_Driver() { dlclose(module_); }
 
     Inp32_Entry inp32 = nullptr;
     Out32_Entry out32 = nullptr;
+    Port_Driver_Lock_Entry lock = nullptr;
+    Port_Driver_Unlock_Entry unlock = nullptr;
 
 private:
     void *module_ = nullptr;
@@ -212,6 +220,26 @@ void Driver_Write(benchmark::State &state)
     unsigned short level = 0;
     for (auto _ : state)
         driver.out32(REG_GPO, level ^= 1);
+}
+
+void Driver_Update_Unlocked(benchmark::State &state)
+{
+    Board_Folder board;
+    Loaded_Driver driver(board);
+    for (auto _ : state)
+        driver.out32(REG_GPO, driver.inp32(REG_GPO) ^ 1);
+}
+
+void Driver_Update_Held(benchmark::State &state)
+{
+    Board_Folder board;
+    Loaded_Driver driver(board);
+    for (auto _ : state) {
+        if (driver.lock(PORT_LOCK_ACCESSES) != 1)
+            state.SkipWithError("the board lock was not had");
+        driver.out32(REG_GPO, driver.inp32(REG_GPO) ^ 1);
+        driver.unlock(PORT_LOCK_ACCESSES);
+    }
 }
 
 // Parsing and formatting alone: the simulator's own work in an access.
@@ -242,6 +270,8 @@ BENCHMARK(Design_Floor_Write);
 BENCHMARK(Same_Calls_Floor_Write);
 BENCHMARK(Simulator_Write);
 BENCHMARK(Driver_Write);
+BENCHMARK(Driver_Update_Unlocked);
+BENCHMARK(Driver_Update_Held);
 BENCHMARK(Parse_State_Text);
 BENCHMARK(Format_State_Text);
 

@@ -23,7 +23,29 @@ void Out32(unsigned short port, unsigned short value)
 
 unsigned short Inp32(unsigned short port)
 {
-    return board_ports.Read(port);
+    qdx::Byte byte = 0xFF;
+    board_ports.Read(port, byte);
+    return byte;
+}
+
+int Port_Driver_Read(unsigned short port, unsigned char *byte)
+{
+    return board_ports.Read(port, *byte) ? 1 : 0;
+}
+
+int Port_Driver_Write(unsigned short port, unsigned char byte)
+{
+    return board_ports.Write(port, byte) ? 1 : 0;
+}
+
+int Port_Driver_Lock(int lock)
+{
+    return board_ports.Lock(lock) ? 1 : 0;
+}
+
+void Port_Driver_Unlock(int lock)
+{
+    board_ports.Unlock(lock);
 }
 
 int IsInpOutDriverOpen(void)

@@ -1,5 +1,9 @@
 #include "port_access.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -7,6 +11,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "file_lock.h"
 
 namespace qdx::hw {
 namespace {
@@ -20,6 +26,32 @@ std::atomic<std::uint64_t> binds{0};
 __attribute__((tls_model("initial-exec"))) thread_local std::uint64_t granted_to = 0;
 
 const char TECHNICIANS_GROUP[] = "qdx5100";
+
+// The lock files of each lock: the lock, and the queue of its waiters.
+const char *const LOCK_FILES[PORT_LOCK_COUNT][2] = {
+    {"qdx5100-io.handshake.lock", "qdx5100-io.handshake.queue.lock"},
+    {"qdx5100-io.lock", "qdx5100-io.queue.lock"},
+};
+
+timespec Clock_Now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+long long Micros_Since(const timespec &start)
+{
+    const timespec now = Clock_Now();
+    return (now.tv_sec - start.tv_sec) * 1000000LL + (now.tv_nsec - start.tv_nsec) / 1000;
+}
+
+void Pause_Micros(long micros)
+{
+    timespec pause{0, micros * 1000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
 
 // Registers read to tell whether a board answers: those the library reads,
 // but the watchdog's (a read restarts its count) and the three that are only
@@ -49,6 +81,12 @@ Port_Access::Port_Access(const Port_Backend &backend) : backend_(backend) {}
 Port_Access::~Port_Access()
 {
     Close();
+    for (Board_Lock_Files &files : locks_) {
+        if (files.lock >= 0)
+            close(files.lock);
+        if (files.queue >= 0)
+            close(files.queue);
+    }
 }
 
 void Port_Access::Set_Fault(const char *format, ...)
@@ -163,6 +201,13 @@ bool Port_Access::Grant_This_Thread()
 {
     if (granted_to == grant_)
         return true;
+    // A thread made by one that held the ports holds them too, and asking
+    // again would fail once the program has dropped its capability. Both
+    // ranges were granted together, so the register block tells.
+    if (backend_.holds(FIRST_REGISTER)) {
+        granted_to = grant_;
+        return true;
+    }
     if (!Grant(REGISTER_BLOCK))
         return false;
     if (cmos_fd_ < 0 && !Grant(CMOS_PORTS)) {
@@ -198,52 +243,169 @@ void Port_Access::Close()
     bound_ = false;
 }
 
-unsigned short Port_Access::Read_CMOS()
+bool Port_Access::Cmos_Selected() const
 {
-    if (cmos_index_ < CMOS_FIRST_BYTE || cmos_index_ >= CMOS_END)
-        return 0xFF;
-    Byte byte = 0;
+    return cmos_index_ >= CMOS_FIRST_BYTE && cmos_index_ < CMOS_END;
+}
+
+bool Port_Access::Read_CMOS(Byte &byte)
+{
+    if (cmos_fd_ < 0) {
+        backend_.out(CMOS_INDEX_PORT, static_cast<Byte>(cmos_index_));
+        byte = backend_.in(CMOS_DATA_PORT);
+        return true;
+    }
     const ssize_t done = backend_.read_at(cmos_fd_, &byte, cmos_index_ - CMOS_FIRST_BYTE);
     if (done == 1)
-        return byte;
+        return true;
     Set_Fault("lost CMOS byte 0x%02X at the kernel's CMOS interface %s (pread: %s)", cmos_index_,
               cmos_file_, done == 0 ? "end of file" : std::strerror(errno));
-    return 0xFF;
+    byte = 0xFF;
+    return false;
 }
 
-void Port_Access::Write_CMOS(Byte value)
+bool Port_Access::Write_CMOS(Byte value)
 {
-    if (cmos_index_ < CMOS_FIRST_BYTE || cmos_index_ >= CMOS_END)
-        return;
-    const ssize_t done = backend_.write_at(cmos_fd_, value, cmos_index_ - CMOS_FIRST_BYTE);
-    if (done != 1) {
-        Set_Fault("lost CMOS byte 0x%02X at the kernel's CMOS interface %s (pwrite: %s)", cmos_index_,
-                  cmos_file_, done == 0 ? "nothing written" : std::strerror(errno));
+    if (cmos_fd_ < 0) {
+        backend_.out(CMOS_INDEX_PORT, static_cast<Byte>(cmos_index_));
+        backend_.out(CMOS_DATA_PORT, value);
+        return true;
     }
+    const ssize_t done = backend_.write_at(cmos_fd_, value, cmos_index_ - CMOS_FIRST_BYTE);
+    if (done == 1)
+        return true;
+    Set_Fault("lost CMOS byte 0x%02X at the kernel's CMOS interface %s (pwrite: %s)", cmos_index_, cmos_file_,
+              done == 0 ? "nothing written" : std::strerror(errno));
+    return false;
 }
 
-unsigned short Port_Access::Read(unsigned short port)
+bool Port_Access::Read(unsigned short port, Byte &byte)
 {
-    if (!Is_Board_Port(port) || !Open())
-        return 0xFF;
-    if (cmos_fd_ >= 0 && port == CMOS_DATA_PORT)
-        return Read_CMOS();
-    if (cmos_fd_ >= 0 && port == CMOS_INDEX_PORT)
-        return 0xFF; // write-only at the ports too
-    return backend_.in(port);
+    byte = 0xFF;
+    // The index port is write-only; a CMOS byte outside the interface's is
+    // refused on either route.
+    if (!Is_Board_Port(port) || port == CMOS_INDEX_PORT || !Open())
+        return false;
+    if (port == CMOS_DATA_PORT)
+        return Cmos_Selected() && Read_CMOS(byte);
+    byte = backend_.in(port);
+    return true;
 }
 
-void Port_Access::Write(unsigned short port, unsigned short value)
+bool Port_Access::Write(unsigned short port, unsigned short value)
 {
     if (!Is_Board_Port(port) || !Open())
-        return;
+        return false;
     const Byte byte = static_cast<Byte>(value & 0xFF);
-    if (cmos_fd_ >= 0 && port == CMOS_INDEX_PORT)
-        cmos_index_ = byte;
-    else if (cmos_fd_ >= 0 && port == CMOS_DATA_PORT)
-        Write_CMOS(byte);
-    else
-        backend_.out(port, byte);
+    if (port == CMOS_INDEX_PORT) {
+        cmos_index_ = byte; // selected at the ports only with each access
+        return Cmos_Selected();
+    }
+    if (port == CMOS_DATA_PORT)
+        return Cmos_Selected() && Write_CMOS(byte);
+    backend_.out(port, byte);
+    return true;
+}
+
+bool Port_Access::Open_Lock_File(const char *name, int &fd)
+{
+    if (fd >= 0)
+        return true;
+    char path[256];
+    std::snprintf(path, sizeof path, "%s/%s", backend_.lock_folder, name);
+    // Reading is enough for flock. Made here only where the system has not
+    // made it (qdx5100-io.tmpfiles.conf): then for the group that made it.
+    fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = open(path, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
+        if (fd >= 0)
+            fchmod(fd, 0660);
+        else if (errno == EEXIST)
+            fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    struct stat about {};
+    if (fd >= 0 && (fstat(fd, &about) != 0 || !S_ISREG(about.st_mode))) {
+        close(fd);
+        fd = -1;
+        Set_Fault("the board's lock file %s is no plain file", path);
+        return false;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        Set_Fault("cannot open the board's lock file %s (open: %s)%s%s", path, std::strerror(error),
+                  error == EACCES ? "; run as root or as a member of the group " : "",
+                  error == EACCES ? TECHNICIANS_GROUP : "");
+        return false;
+    }
+    return true;
+}
+
+bool Port_Access::Lock(int lock)
+{
+    if (lock < 0 || lock >= PORT_LOCK_COUNT)
+        return false;
+    // The clock is read only when needed: an uncontended lock costs its two
+    // system calls and little more.
+    timespec start{};
+    bool started = false;
+    if (pthread_mutex_trylock(&thread_locks_[lock]) != 0) {
+        start = Clock_Now();
+        started = true;
+        timespec deadline{};
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        deadline.tv_sec += PORT_LOCK_WAIT_MS / 1000;
+        deadline.tv_nsec += (PORT_LOCK_WAIT_MS % 1000) * 1000000L;
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000L;
+        }
+        if (pthread_mutex_timedlock(&thread_locks_[lock], &deadline) != 0) {
+            Set_Fault("%s: another thread of this process holds its lock", PORT_LOCK_BUSY);
+            return false;
+        }
+    }
+    Board_Lock_Files &files = locks_[lock];
+    if (!Open_Lock_File(LOCK_FILES[lock][0], files.lock) || !Open_Lock_File(LOCK_FILES[lock][1], files.queue)) {
+        pthread_mutex_unlock(&thread_locks_[lock]);
+        return false;
+    }
+    const int again = files.released.tv_sec != 0 && Micros_Since(files.released) < FILE_LOCK_AGAIN_US;
+    for (long pause = 100;; pause = pause < 1000 ? pause * 2 : 1000) {
+        const int result = File_Lock_Try(files.lock, files.queue, &files.queued, again);
+        if (result == FILE_LOCK_TAKEN) {
+            if (fault_[0] && std::strncmp(fault_, PORT_LOCK_BUSY, sizeof PORT_LOCK_BUSY - 1) == 0)
+                fault_[0] = '\0';
+            return true;
+        }
+        if (result == FILE_LOCK_FAILED) {
+            Set_Fault("cannot lock the board's lock file %s/%s (flock: %s)", backend_.lock_folder,
+                      LOCK_FILES[lock][0], std::strerror(errno));
+            break;
+        }
+        if (!started) {
+            start = Clock_Now();
+            started = true;
+        }
+        if (Micros_Since(start) >= PORT_LOCK_WAIT_MS * 1000LL) {
+            File_Lock_Stop_Waiting(files.queue, &files.queued);
+            char holder[96];
+            File_Lock_Holder(files.lock, holder, sizeof holder);
+            Set_Fault("%s: %s holds its lock", PORT_LOCK_BUSY, holder);
+            break;
+        }
+        Pause_Micros(pause);
+    }
+    pthread_mutex_unlock(&thread_locks_[lock]);
+    return false;
+}
+
+void Port_Access::Unlock(int lock)
+{
+    if (lock < 0 || lock >= PORT_LOCK_COUNT)
+        return;
+    flock(locks_[lock].lock, LOCK_UN);
+    locks_[lock].released = Clock_Now();
+    pthread_mutex_unlock(&thread_locks_[lock]);
 }
 
 const char *Port_Access::CMOS_Route()

@@ -9,18 +9,30 @@
 // write of that byte through the interface; only the register block is then
 // granted. Without an interface it falls back to the ports themselves.
 //
+// Without an interface, the fallback refuses the same indices as the
+// interface route, and selects the byte at 0x70 only right before each
+// access of 0x71.
+//
+// The board lock (port_driver.h) is kept in lock files under /run/lock,
+// which the technicians' group qdx5100 may open (qdx5100-io.tmpfiles.conf):
+// only those who may drive the board can hold it. The threads of one
+// process queue for it in the process first.
+//
 // Port instructions, permission requests and the CMOS interface's files come
 // from a Port_Backend, so that tests can watch the driver without executing
-// a real port instruction. Callers serialise their calls, as the library's
-// callers do.
+// a real port instruction. Accesses of CMOS bytes are made under the
+// library's accesses lock, so one index serves all threads.
 #ifndef QDX5100_HW_PORT_ACCESS_H
 #define QDX5100_HW_PORT_ACCESS_H
 
+#include <pthread.h>
+#include <time.h>
 #include <sys/types.h>
 
 #include <algorithm>
 #include <cstdint>
 
+#include "port_driver.h"
 #include "register_map.h"
 
 namespace qdx::hw {
@@ -41,6 +53,14 @@ struct Port_Backend {
     // 0 or -1 with errno set.
     ssize_t (*read_at)(int fd, Byte *byte, off_t offset);
     ssize_t (*write_at)(int fd, Byte byte, off_t offset);
+
+    // 1 when the calling thread may already use `port` without asking: it
+    // inherited the grant from the thread that created it. Asked before
+    // ioperm, which fails once the program has dropped the capability.
+    int (*holds)(Port port);
+
+    // The folder of the board's lock files.
+    const char *lock_folder;
 };
 
 // ioperm, inb, outb and the CMOS interfaces of the running system.
@@ -85,15 +105,21 @@ public:
     // next Open binds again.
     void Close();
 
-    // One byte from a board port; 0xFF, without an access, for any other
-    // port, when the driver is closed, and for a CMOS byte that the CMOS
-    // interface does not hold or could not read.
-    unsigned short Read(unsigned short port);
+    // One byte from a board port. False, without an access, for any other
+    // port (and for the write-only index port 0x70), when the driver is
+    // closed, and for a CMOS byte that the CMOS interface does not hold or
+    // could not read; `byte` is then 0xFF.
+    bool Read(unsigned short port, Byte &byte);
 
-    // The low 8 bits of value to a board port; nothing for any other port,
-    // when the driver is closed, and for a CMOS byte that the CMOS interface
-    // does not hold.
-    void Write(unsigned short port, unsigned short value);
+    // The low 8 bits of value to a board port. False, without an access, for
+    // any other port, when the driver is closed, and for a CMOS byte that the
+    // CMOS interface does not hold or could not write.
+    bool Write(unsigned short port, unsigned short value);
+
+    // The board lock for the calling thread: waits at most
+    // PORT_LOCK_WAIT_MS, then false, and Fault names the holder.
+    bool Lock(int lock);
+    void Unlock(int lock);
 
     // Why the driver is closed or lost an access: one line, or nullptr.
     const char *Fault() const { return fault_[0] ? fault_ : nullptr; }
@@ -111,8 +137,10 @@ private:
     void Give_Back(const Port_Range &range);
     Found Open_CMOS_Interface();
     bool Board_Answers();
-    unsigned short Read_CMOS();
-    void Write_CMOS(Byte value);
+    bool Cmos_Selected() const;
+    bool Read_CMOS(Byte &byte);
+    bool Write_CMOS(Byte value);
+    bool Open_Lock_File(const char *name, int &fd);
     void Set_Fault(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
     const Port_Backend backend_; // a copy: a handful of function pointers
@@ -123,6 +151,15 @@ private:
     unsigned cmos_index_ = CMOS_END; // as last written to 0x70; none yet
     char fault_[320] = {};
     char route_[200] = {};
+    // Per lock: its file, its queue's file, and whether this process waits
+    // in the queue. Kept open once opened.
+    struct Board_Lock_Files {
+        int lock = -1;
+        int queue = -1;
+        int queued = 0;
+        timespec released{}; // when this process last gave it up
+    } locks_[PORT_LOCK_COUNT];
+    pthread_mutex_t thread_locks_[PORT_LOCK_COUNT] = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_MUTEX_INITIALIZER};
 };
 
 } // namespace qdx::hw

@@ -32,6 +32,7 @@ bool Board_File::Take_Lock(bool damaged_too, std::string &error)
     switch (file_->Lock(false, error)) {
     case os::Lock_Result::Locked:
         return true;
+    case os::Lock_Result::Busy: // not when waiting
     case os::Lock_Result::Failed:
         return false;
     case os::Lock_Result::No_Lock_File:
@@ -95,6 +96,42 @@ bool Board_File::Store(const Board &board, bool flush, std::string &error)
     known_text_ = text_;
     known_board_ = board;
     return true;
+}
+
+os::Lock_Result Board_File::Hold(std::string &error)
+{
+    if (held_)
+        return os::Lock_Result::Locked;
+    // The first hold may have to make the lock file, as a first access does.
+    os::Lock_Result result = file_->Lock(false, error, false);
+    if (result == os::Lock_Result::No_Lock_File)
+        result = Take_Lock(false, error) ? os::Lock_Result::Locked : os::Lock_Result::Failed;
+    if (result == os::Lock_Result::Busy)
+        error = file_->Holder(false);
+    held_ = result == os::Lock_Result::Locked;
+    current_ = false;
+    return result;
+}
+
+void Board_File::Release()
+{
+    if (held_)
+        file_->Unlock();
+    held_ = false;
+    current_ = false;
+}
+
+os::Lock_Result Board_File::Hold_Handshake(std::string &error)
+{
+    const os::Lock_Result result = file_->Lock_Handshake(error);
+    if (result == os::Lock_Result::Busy)
+        error = file_->Holder(true);
+    return result;
+}
+
+void Board_File::Release_Handshake()
+{
+    file_->Unlock_Handshake();
 }
 
 bool Board_File::Check(std::string &error)

@@ -50,6 +50,22 @@ public:
     // when the board could not be stored.
     bool Check(std::string &error);
 
+    // Takes the board's lock for a sequence of accesses, without waiting:
+    // until Release, Access and Check use the held lock, and the board as
+    // this process last read or wrote it (no one else can change it
+    // meanwhile). Busy when another process holds it, then `error` names
+    // the holder.
+    os::Lock_Result Hold(std::string &error);
+    void Release();
+
+    // The handshake lock (board_file_os.h), without waiting; Busy names the
+    // holder in `error`.
+    os::Lock_Result Hold_Handshake(std::string &error);
+    void Release_Handshake();
+
+    // Gives up waiting for the board's lock or the handshake lock.
+    void Stop_Waiting(bool handshake) { file_->Stop_Waiting(handshake); }
+
     // Puts a fresh board in place of a missing file or of a board state.
     // With `force` also in place of a damaged state; never in place of
     // anything else.
@@ -66,6 +82,8 @@ private:
     std::string path_;
     std::unique_ptr<os::State_File> file_;
     std::string text_; // the text being read or written, its memory reused
+    bool held_ = false; // by Hold
+    bool current_ = false; // held, and known_board_ is the board in the file
     // The board of the last text read or written: the same text again,
     // which is most accesses, needs no parsing.
     bool known_ = false;
@@ -77,14 +95,15 @@ private:
 class Board_File::Lock {
 public:
     Lock(Board_File &board, std::string &error, bool damaged_too = false)
-        : file_(*board.file_), held_(board.Take_Lock(damaged_too, error))
+        : file_(*board.file_), held_(board.held_), taken_(!held_ && board.Take_Lock(damaged_too, error))
     {
+        held_ = held_ || taken_;
     }
     Lock(const Lock &) = delete;
     Lock &operator=(const Lock &) = delete;
     ~Lock()
     {
-        if (held_)
+        if (taken_)
             file_.Unlock();
     }
     bool held() const { return held_; }
@@ -92,15 +111,19 @@ public:
 private:
     os::State_File &file_;
     bool held_;
+    bool taken_; // here, not by Hold
 };
 
 template <typename Change> bool Board_File::Access(Change &&change, std::string &error)
 {
     Lock lock(*this, error);
     Board board;
-    bool exists = false;
-    if (!lock.held() || !Load(board, exists, error))
+    bool exists = current_;
+    if (current_)
+        board = known_board_;
+    else if (!lock.held() || !Load(board, exists, error))
         return false;
+    current_ = held_ && exists;
     const Board before = board;
     change(board);
     if (exists && board == before)

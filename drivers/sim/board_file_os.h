@@ -22,7 +22,7 @@ std::string Default_State_Path();
 bool Append_To_File(const std::string &path, const std::string &line, std::string &error);
 
 enum class Read { Done, Missing, Failed };
-enum class Lock_Result { Locked, No_Lock_File, Failed };
+enum class Lock_Result { Locked, No_Lock_File, Busy, Failed };
 
 // The state file of one board, its folder and its lock file
 // "<state>.lock", kept open from the first access on, so that an access
@@ -41,9 +41,27 @@ public:
     State_File &operator=(const State_File &) = delete;
 
     // Waits for the exclusive lock of the board; Unlock gives it up. Without
-    // `may_create` a missing lock file is not created but reported.
-    Lock_Result Lock(bool may_create, std::string &error);
+    // `may_create` a missing lock file is not created but reported. Without
+    // `wait`, Busy when another process holds it or waits for it first; the
+    // caller then keeps its place in the queue until it has the lock or
+    // calls Stop_Waiting.
+    Lock_Result Lock(bool may_create, std::string &error, bool wait = true);
     void Unlock();
+
+    // The lock of the board's commit handshakes and measurements, held
+    // across their wait, "<state>.handshake.lock" (on Windows a named mutex
+    // of the same name): Busy, without waiting, when another process holds
+    // it (after waiting 2 ms on Windows). Taken only while the board's lock
+    // is not held by this thread. Queued as the board's lock without `wait`.
+    Lock_Result Lock_Handshake(std::string &error);
+    void Unlock_Handshake();
+
+    // Gives up the place in the queue of a lock not had.
+    void Stop_Waiting(bool handshake);
+
+    // Who holds the board's lock or the handshake lock, e.g. "process 4711
+    // (qdx5100-io)", or "another process" where the system does not tell.
+    std::string Holder(bool handshake);
 
     // Under the lock, or before the lock file exists: the whole state file, which must be a regular file of
     // at most `limit` bytes.

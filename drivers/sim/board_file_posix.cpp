@@ -1,6 +1,7 @@
 // The state file on POSIX systems: flock, openat without following links,
 // renameat and fsync.
 #include "board_file_os.h"
+#include "file_lock.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -158,6 +159,16 @@ struct State_File::Handles {
     int folder = -1;             // opened once the path is resolved
     int lock = -1;
     unsigned generation = 0;     // of `lock`
+    int queue = -1;              // of the board's lock
+    unsigned queue_generation = 0;
+    bool queued = false;
+    std::chrono::steady_clock::time_point released{}; // when this process last gave it up
+    int handshake = -1;
+    unsigned handshake_generation = 0;
+    int handshake_queue = -1;
+    unsigned handshake_queue_generation = 0;
+    bool handshake_queued = false;
+    std::chrono::steady_clock::time_point handshake_released{};
     uid_t user = 0;              // effective user, for write checks
     mode_t umask = 022;
     struct stat state {};        // of the state file as last read
@@ -165,6 +176,7 @@ struct State_File::Handles {
     std::minstd_rand random;
 
     bool Resolve(std::string &error);
+    bool Open_Beside(const char *suffix, int &fd, unsigned &fd_generation, std::string &error);
     bool Open_Folder(const std::string &folder, std::string &error);
     Lock_Result Open_Lock(bool may_create, std::string &error);
     bool May_Replace(std::string &error);
@@ -333,6 +345,46 @@ int State_File::Handles::Create_Temporary(std::string &temporary, std::string &e
     return -1;
 }
 
+// A lock file beside the board's own, made as that is; kept open.
+bool State_File::Handles::Open_Beside(const char *suffix, int &fd, unsigned &fd_generation, std::string &error)
+{
+    if (fd >= 0 && fd_generation != Generation())
+        Close(fd); // the parent's
+    if (fd >= 0)
+        return true;
+    const std::string file = name + suffix;
+    fd = openat(folder, file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat about {};
+    if (fd < 0 || fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) {
+        error = fd < 0 ? Reason("cannot open the lock file", path + suffix, errno)
+                       : path + suffix + " is " + Kind_Of(about.st_mode) + ", not a lock file";
+        Close(fd);
+        return false;
+    }
+    fd_generation = Generation();
+    return true;
+}
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+Lock_Result Take_In_Turn(int lock, int queue, bool &queued, Steady::time_point released, const std::string &path,
+                         std::string &error)
+{
+    int in_queue = queued;
+    const int again = Steady::now() - released < std::chrono::microseconds(FILE_LOCK_AGAIN_US);
+    const int result = File_Lock_Try(lock, queue, &in_queue, again);
+    queued = in_queue != 0;
+    if (result == FILE_LOCK_FAILED) {
+        error = Reason("cannot lock", path, errno);
+        return Lock_Result::Failed;
+    }
+    return result == FILE_LOCK_TAKEN ? Lock_Result::Locked : Lock_Result::Busy;
+}
+
+} // namespace
+
 State_File::State_File(std::string path, bool make_folders) : handles_(std::make_unique<Handles>())
 {
     handles_->named = std::move(path);
@@ -341,11 +393,14 @@ State_File::State_File(std::string path, bool make_folders) : handles_(std::make
 
 State_File::~State_File()
 {
+    Close(handles_->queue);
+    Close(handles_->handshake_queue);
+    Close(handles_->handshake);
     Close(handles_->lock);
     Close(handles_->folder);
 }
 
-Lock_Result State_File::Lock(bool may_create, std::string &error)
+Lock_Result State_File::Lock(bool may_create, std::string &error, bool wait)
 {
     Handles &h = *handles_;
     if (!h.resolved && !h.Resolve(error)) {
@@ -363,6 +418,11 @@ Lock_Result State_File::Lock(bool may_create, std::string &error)
         if (opened != Lock_Result::Locked)
             return opened;
     }
+    if (!wait) {
+        if (!h.Open_Beside(".queue.lock", h.queue, h.queue_generation, error))
+            return Lock_Result::Failed;
+        return Take_In_Turn(h.lock, h.queue, h.queued, h.released, h.path + ".lock", error);
+    }
     while (flock(h.lock, LOCK_EX) != 0) {
         if (errno != EINTR) {
             error = Reason("cannot lock", h.path + ".lock", errno);
@@ -375,6 +435,43 @@ Lock_Result State_File::Lock(bool may_create, std::string &error)
 void State_File::Unlock()
 {
     flock(handles_->lock, LOCK_UN);
+    handles_->released = std::chrono::steady_clock::now();
+}
+
+Lock_Result State_File::Lock_Handshake(std::string &error)
+{
+    Handles &h = *handles_;
+    if (!h.resolved && !h.Resolve(error)) {
+        Close(h.folder);
+        return Lock_Result::Failed;
+    }
+    if (!h.Open_Beside(".handshake.lock", h.handshake, h.handshake_generation, error) ||
+        !h.Open_Beside(".handshake.queue.lock", h.handshake_queue, h.handshake_queue_generation, error))
+        return Lock_Result::Failed;
+    return Take_In_Turn(h.handshake, h.handshake_queue, h.handshake_queued, h.handshake_released,
+                        h.path + ".handshake.lock", error);
+}
+
+void State_File::Stop_Waiting(bool handshake)
+{
+    Handles &h = *handles_;
+    bool &queued = handshake ? h.handshake_queued : h.queued;
+    int in_queue = queued;
+    File_Lock_Stop_Waiting(handshake ? h.handshake_queue : h.queue, &in_queue);
+    queued = false;
+}
+
+void State_File::Unlock_Handshake()
+{
+    flock(handles_->handshake, LOCK_UN);
+    handles_->handshake_released = std::chrono::steady_clock::now();
+}
+
+std::string State_File::Holder(bool handshake)
+{
+    char text[96];
+    File_Lock_Holder(handshake ? handles_->handshake : handles_->lock, text, sizeof text);
+    return text;
 }
 
 Read State_File::Read_State(size_t limit, std::string &text, std::string &error)

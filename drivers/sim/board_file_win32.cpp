@@ -10,6 +10,10 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cwchar>
+#include <cwctype>
 #include <filesystem>
 #include <string>
 
@@ -161,6 +165,29 @@ struct State_File::Handles {
     std::wstring wide;
     bool make_folders = false;
     HANDLE lock = INVALID_HANDLE_VALUE;
+    HANDLE handshake = nullptr; // a mutex
+    HANDLE queue = nullptr;     // a mutex: the waiters for the board's lock
+    bool queued = false;
+    std::chrono::steady_clock::time_point released{}; // when this process last gave the lock up
+
+    // A named mutex of this board, one for every session: the state's full
+    // path, in lower case as the file system compares it, hashed (a name
+    // may not hold a backslash).
+    HANDLE Board_Mutex(const wchar_t *kind, std::string &error) const
+    {
+        wchar_t full[MAX_PATH];
+        const DWORD length = GetFullPathNameW(wide.c_str(), MAX_PATH, full, nullptr);
+        const std::wstring whole = length > 0 && length < MAX_PATH ? std::wstring(full, length) : wide;
+        std::uint64_t hash = 14695981039346656037ull;
+        for (wchar_t c : whole)
+            hash = (hash ^ static_cast<std::uint64_t>(towlower(c))) * 1099511628211ull;
+        wchar_t name[96];
+        swprintf(name, 96, L"Global\\qdx5100-sim-%ls-%016llx", kind, static_cast<unsigned long long>(hash));
+        const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+        if (!mutex)
+            error = Reason("cannot make a lock of", path, GetLastError());
+        return mutex;
+    }
     bool state_exists = false;
     DWORD state_attributes = 0;
     unsigned counter = 0;
@@ -204,11 +231,15 @@ State_File::State_File(std::string path, bool make_folders) : handles_(std::make
 
 State_File::~State_File()
 {
+    if (handles_->queue)
+        CloseHandle(handles_->queue);
+    if (handles_->handshake)
+        CloseHandle(handles_->handshake);
     if (handles_->lock != INVALID_HANDLE_VALUE)
         CloseHandle(handles_->lock);
 }
 
-Lock_Result State_File::Lock(bool may_create, std::string &error)
+Lock_Result State_File::Lock(bool may_create, std::string &error, bool wait)
 {
     Handles &h = *handles_;
     const std::string lock_path = h.path + ".lock";
@@ -241,18 +272,91 @@ Lock_Result State_File::Lock(bool may_create, std::string &error)
         }
         h.lock = file;
     }
-    OVERLAPPED whole_file{};
-    if (!LockFileEx(h.lock, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole_file)) {
-        error = Reason("cannot lock", lock_path, GetLastError());
+    auto try_lock = [&](DWORD flags) {
+        OVERLAPPED whole_file{};
+        if (LockFileEx(h.lock, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, MAXDWORD, MAXDWORD, &whole_file))
+            return Lock_Result::Locked;
+        const DWORD code = GetLastError();
+        if (code == ERROR_LOCK_VIOLATION)
+            return Lock_Result::Busy;
+        error = Reason("cannot lock", lock_path, code);
         return Lock_Result::Failed;
+    };
+    if (wait)
+        return try_lock(0);
+    // In turn, as on POSIX (file_lock.h): a waiter keeps the queue mutex,
+    // which Windows hands on to the next waiter; a lone caller goes straight
+    // to the lock.
+    const bool again = std::chrono::steady_clock::now() - h.released < std::chrono::milliseconds(2);
+    if (!h.queued && !again) {
+        const Lock_Result result = try_lock(LOCKFILE_FAIL_IMMEDIATELY);
+        if (result != Lock_Result::Busy)
+            return result;
     }
-    return Lock_Result::Locked;
+    if (!h.queued) {
+        if (!h.queue && !(h.queue = h.Board_Mutex(L"queue", error)))
+            return Lock_Result::Failed;
+        const DWORD turn = WaitForSingleObject(h.queue, 2);
+        if (turn == WAIT_TIMEOUT)
+            return Lock_Result::Busy;
+        if (turn != WAIT_OBJECT_0 && turn != WAIT_ABANDONED) {
+            error = Reason("cannot wait for the lock of", h.path, GetLastError());
+            return Lock_Result::Failed;
+        }
+        h.queued = true;
+    }
+    const Lock_Result result = try_lock(LOCKFILE_FAIL_IMMEDIATELY);
+    if (result != Lock_Result::Busy) {
+        ReleaseMutex(h.queue);
+        h.queued = false;
+    }
+    return result;
 }
 
 void State_File::Unlock()
 {
     OVERLAPPED whole_file{};
     UnlockFileEx(handles_->lock, 0, MAXDWORD, MAXDWORD, &whole_file);
+    handles_->released = std::chrono::steady_clock::now();
+}
+
+Lock_Result State_File::Lock_Handshake(std::string &error)
+{
+    Handles &h = *handles_;
+    if (!h.handshake && !(h.handshake = h.Board_Mutex(L"handshake", error)))
+        return Lock_Result::Failed;
+    // A short wait rather than a look: Windows hands a released mutex to the
+    // thread that waits for it, so a program that asks again at once cannot
+    // pass one that waits.
+    switch (WaitForSingleObject(h.handshake, 2)) {
+    case WAIT_OBJECT_0:
+    case WAIT_ABANDONED: // its holder died: the lock is ours
+        return Lock_Result::Locked;
+    case WAIT_TIMEOUT:
+        return Lock_Result::Busy;
+    default:
+        error = Reason("cannot take the handshake lock of", h.path, GetLastError());
+        return Lock_Result::Failed;
+    }
+}
+
+void State_File::Unlock_Handshake()
+{
+    ReleaseMutex(handles_->handshake);
+}
+
+void State_File::Stop_Waiting(bool handshake)
+{
+    Handles &h = *handles_;
+    if (!handshake && h.queued)
+        ReleaseMutex(h.queue);
+    if (!handshake)
+        h.queued = false;
+}
+
+std::string State_File::Holder(bool)
+{
+    return "another process";
 }
 
 Read State_File::Read_State(size_t limit, std::string &text, std::string &error)

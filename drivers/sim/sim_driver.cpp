@@ -18,13 +18,25 @@
 // next call of the driver or when the driver is unloaded; one that asks
 // tells its user itself.
 //
+// The board lock (port_driver.h): the accesses lock is the state file's own
+// lock, held from Port_Driver_Lock to Port_Driver_Unlock, so that the
+// accesses between make no lock calls of their own and read the file only
+// once; the handshake lock is a second lock beside it. The threads of one
+// process queue for each in the process first. A caller waits at most
+// PORT_LOCK_WAIT_MS; then Port_Driver_Fault names the holder, until a lock
+// is had again.
+//
 // QDX5100_SIM_TRACE=path appends every access to that file, one line each:
 // "R 0x0ED2 0x005A" (port and byte read) or "W 0x0070 0x0048" (port and the
 // value as passed). Only a regular file is written to.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "board_file.h"
 #include "port_driver.h"
@@ -44,6 +56,7 @@ struct Driver {
     bool must_tell = false;            // a fault the program has not asked for
     bool told = false;                 // at most one line on stderr
     bool trace_refused = false;
+    bool busy = false;                 // `fault` says the board is busy
 
     void Tell()
     {
@@ -59,6 +72,7 @@ struct Driver {
         if (fault != why)
             must_tell = true;
         fault = std::move(why);
+        busy = false;
     }
 
     bool Closed() const { return lost_write || lost_read; }
@@ -71,6 +85,11 @@ Driver &The_Driver()
     static Driver driver;
     return driver;
 }
+
+// Every entry works on the driver under this mutex; the board locks are
+// held across entries and queue the process's threads on their own.
+std::mutex entry_mutex;
+std::timed_mutex thread_locks[PORT_LOCK_COUNT];
 
 // The board file that the environment names now; the same object, with its
 // open lock file, as long as the environment stays as it was.
@@ -136,31 +155,118 @@ extern "C" {
 
 void Out32(unsigned short port, unsigned short value)
 {
-    Driver &driver = The_Driver();
-    driver.Tell();
-    if (Is_Board_Port(port)) {
-        Access_Board(driver, true, port,
-                     [&](Board &board) { Write_Port(board, port, static_cast<Byte>(value & 0xFF), Now()); });
-    }
-    Trace(driver, 'W', port, value);
+    Port_Driver_Write(port, static_cast<unsigned char>(value & 0xFF));
 }
 
 unsigned short Inp32(unsigned short port)
 {
+    unsigned char byte = 0xFF;
+    Port_Driver_Read(port, &byte);
+    return byte;
+}
+
+int Port_Driver_Write(unsigned short port, unsigned char byte)
+{
+    const std::lock_guard<std::mutex> guard(entry_mutex);
+    Driver &driver = The_Driver();
+    driver.Tell();
+    bool done = true;
+    if (Is_Board_Port(port))
+        done = Access_Board(driver, true, port, [&](Board &board) { Write_Port(board, port, byte, Now()); });
+    Trace(driver, 'W', port, byte);
+    return done ? 1 : 0;
+}
+
+int Port_Driver_Read(unsigned short port, unsigned char *byte)
+{
+    const std::lock_guard<std::mutex> guard(entry_mutex);
     Driver &driver = The_Driver();
     driver.Tell();
     Byte value = 0xFF;
+    bool done = true;
     if (Is_Board_Port(port)) {
         Byte read = 0;
-        if (Access_Board(driver, false, port, [&](Board &board) { read = Read_Port(board, port, Now()); }))
+        done = Access_Board(driver, false, port, [&](Board &board) { read = Read_Port(board, port, Now()); });
+        if (done)
             value = read;
     }
     Trace(driver, 'R', port, value);
-    return value;
+    *byte = value;
+    return done ? 1 : 0;
+}
+
+int Port_Driver_Lock(int lock)
+{
+    if (lock < 0 || lock >= PORT_LOCK_COUNT)
+        return 0;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(PORT_LOCK_WAIT_MS);
+    std::string holder = "another thread of this process";
+    if (thread_locks[lock].try_lock_until(deadline)) {
+        auto pause = std::chrono::microseconds(100);
+        for (;;) {
+            {
+                const std::lock_guard<std::mutex> guard(entry_mutex);
+                Driver &driver = The_Driver();
+                driver.Tell();
+                std::string error;
+                if (driver.Closed())
+                    return thread_locks[lock].unlock(), 0;
+                Board_File &file = Current_File(driver);
+                const os::Lock_Result result =
+                    lock == PORT_LOCK_ACCESSES ? file.Hold(error) : file.Hold_Handshake(error);
+                if (result == os::Lock_Result::Locked) {
+                    if (driver.busy) {
+                        driver.fault.clear();
+                        driver.busy = false;
+                        driver.must_tell = false;
+                    }
+                    return 1;
+                }
+                if (result == os::Lock_Result::Failed) {
+                    driver.Set_Fault(error);
+                    break;
+                }
+                holder = error;
+            }
+            if (Clock::now() >= deadline) {
+                const std::lock_guard<std::mutex> guard(entry_mutex);
+                Driver &driver = The_Driver();
+                if (driver.file)
+                    driver.file->Stop_Waiting(lock == PORT_LOCK_HANDSHAKE);
+                driver.Set_Fault(std::string(PORT_LOCK_BUSY) + ": " + holder + " holds its lock");
+                driver.busy = true;
+                break;
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(1000));
+        }
+        thread_locks[lock].unlock();
+        return 0;
+    }
+    const std::lock_guard<std::mutex> guard(entry_mutex);
+    Driver &driver = The_Driver();
+    driver.Set_Fault(std::string(PORT_LOCK_BUSY) + ": " + holder + " holds its lock");
+    driver.busy = true;
+    return 0;
+}
+
+void Port_Driver_Unlock(int lock)
+{
+    if (lock < 0 || lock >= PORT_LOCK_COUNT)
+        return;
+    {
+        const std::lock_guard<std::mutex> guard(entry_mutex);
+        Driver &driver = The_Driver();
+        if (driver.file)
+            lock == PORT_LOCK_ACCESSES ? driver.file->Release() : driver.file->Release_Handshake();
+    }
+    thread_locks[lock].unlock();
 }
 
 int IsInpOutDriverOpen(void)
 {
+    const std::lock_guard<std::mutex> guard(entry_mutex);
     Driver &driver = The_Driver();
     driver.Tell();
     if (driver.lost_write)
@@ -183,6 +289,7 @@ int IsXP64Bit(void)
 
 const char *Port_Driver_Fault(void)
 {
+    const std::lock_guard<std::mutex> guard(entry_mutex);
     Driver &driver = The_Driver();
     if (driver.fault.empty())
         return nullptr;

@@ -4,14 +4,25 @@
 #include "port_access.h"
 
 namespace qdx {
+namespace {
+
+unsigned char Locked_Write(Port port, Byte value)
+{
+    const Board_Lock lock(PORT_LOCK_ACCESSES);
+    return Port_Write_Checked(port, value);
+}
+
+} // namespace
 
 bool CMOS_Read_Byte(Byte index, Byte &value)
 {
+    const Board_Lock lock(PORT_LOCK_ACCESSES);
     return Port_Write_Checked(CMOS_INDEX_PORT, index) && Port_Read(CMOS_DATA_PORT, value);
 }
 
 unsigned char CMOS_Write_Byte(Byte index, Byte value)
 {
+    const Board_Lock lock(PORT_LOCK_ACCESSES);
     if (!Port_Write_Checked(CMOS_INDEX_PORT, index))
         return 0;
     return Port_Write_Checked(CMOS_DATA_PORT, value);
@@ -19,6 +30,7 @@ unsigned char CMOS_Write_Byte(Byte index, Byte value)
 
 bool Mirrored_Field_Update(Port reg, Byte cmos_index, Field field, int value, bool valid)
 {
+    const Board_Lock lock(PORT_LOCK_ACCESSES);
     const bool register_written = Update_Register_Field(reg, field, value, valid) == 1;
 
     // The CMOS half runs even when the register half could not; it binds
@@ -32,10 +44,13 @@ bool Mirrored_Field_Update(Port reg, Byte cmos_index, Field field, int value, bo
 
 unsigned char Commit_Handshake()
 {
-    if (!Port_Write_Checked(REG_COMMIT, COMMIT_FIRST))
+    const Board_Lock handshake(PORT_LOCK_HANDSHAKE);
+    if (!Locked_Write(REG_COMMIT, COMMIT_FIRST))
         return 0;
+    // The wait holds only the handshake lock: single-step exports of other
+    // programs go on meanwhile.
     platform::Sleep_Ms(COMMIT_WAIT_MS);
-    return Port_Write_Checked(REG_COMMIT, COMMIT_SECOND);
+    return Locked_Write(REG_COMMIT, COMMIT_SECOND);
 }
 
 } // namespace qdx

@@ -8,6 +8,9 @@
 
 namespace qdx {
 
+// Each of these holds the accesses lock (port_access.h) for its whole
+// sequence; the commit handshake holds the handshake lock across its wait.
+
 // Selects the byte, then reads it. False when the library is not ready; a
 // failed select skips the read.
 bool CMOS_Read_Byte(Byte index, Byte &value);
@@ -21,6 +24,8 @@ unsigned char CMOS_Write_Byte(Byte index, Byte value);
 bool Mirrored_Field_Update(Port reg, Byte cmos_index, Field field, int value, bool valid);
 
 // 0xAA, a 500 ms wait, 0x55 on REG_COMMIT. 1 when both bytes were written.
+// A caller that holds the accesses lock must let it go first: the wait is
+// not spent holding it.
 unsigned char Commit_Handshake();
 
 } // namespace qdx

@@ -17,6 +17,7 @@ int Voltage_Get(void)
 
 unsigned char Voltage_Select_Setting(int code)
 {
+    const Board_Lock lock(PORT_LOCK_ACCESSES);
     Byte stored = 0;
     if (!CMOS_Read_Byte(CMOS_VOLTAGE, stored) || !Is_Code(code, VOLTAGE_THRESHOLD.max()))
         return 0;
@@ -26,10 +27,13 @@ unsigned char Voltage_Select_Setting(int code)
 
 int Voltage_Get_Value(void)
 {
+    // Another measurement started in the wait would mix its bytes with ours.
+    const Board_Lock handshake(PORT_LOCK_HANDSHAKE);
     if (!Update_Register_Field(REG_ADC_CTRL, ADC_START, 1, true))
         return -1;
     // The board is given a fixed time; the library does not poll for the end.
     platform::Sleep_Ms(ADC_WAIT_MS);
+    const Board_Lock accesses(PORT_LOCK_ACCESSES);
     Byte low = 0;
     Byte high = 0;
     if (!Port_Read(REG_ADC_LOW, low) || !Port_Read(REG_ADC_HIGH, high))

@@ -4,6 +4,7 @@
 // machine, which grants no port access. No test executes a port instruction.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <link.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@ struct Fake_Kernel {
     std::map<unsigned long, int> refused_ranges; // first port -> errno of ioperm
     std::map<std::string, int> refused_files;    // path -> errno of open
     int read_error = 0;                          // errno of every pread, 0 for none
+    bool inherited = false;                      // a new thread holds the ports already
     Byte register_value = 0x5A;                  // what every register reads
     std::vector<std::string> cmos_files;
     std::vector<const char *> cmos_list;
@@ -82,6 +84,12 @@ void Fake_Out(Port port, Byte value)
     fake.Record("out " + Hex(port) + " " + Hex(value));
 }
 
+int Fake_Holds(Port port)
+{
+    fake.Record("holds " + Hex(port) + (fake.inherited ? "" : " not"));
+    return fake.inherited;
+}
+
 int Fake_Open(const char *path)
 {
     const auto refused = fake.refused_files.find(path);
@@ -112,7 +120,15 @@ ssize_t Fake_Write_At(int fd, Byte byte, off_t offset)
     return pwrite(fd, &byte, 1, offset);
 }
 
-const Port_Backend FAKE_PORTS = {Fake_Permit, Fake_In, Fake_Out, nullptr, Fake_Open, Fake_Close, Fake_Read_At, Fake_Write_At};
+const Port_Backend FAKE_PORTS = {Fake_Permit,  Fake_In,       Fake_Out,   nullptr, Fake_Open,
+                                 Fake_Close,   Fake_Read_At,  Fake_Write_At, Fake_Holds, nullptr};
+
+// A port read as the library makes it: the byte, or -1 for a failed access.
+int Read(Port_Access &ports, unsigned short port)
+{
+    Byte byte = 0;
+    return ports.Read(port, byte) ? byte : -1;
+}
 
 const std::string REGISTER_GRANT = "permit 0xED1 31 1";
 const std::string CMOS_PORT_GRANT = "permit 0x70 2 1";
@@ -131,6 +147,7 @@ protected:
         fake.cmos_list.push_back(nullptr);
         Port_Backend backend = FAKE_PORTS;
         backend.cmos_files = fake.cmos_list.data();
+        backend.lock_folder = lock_folder.c_str();
         return backend;
     }
 
@@ -141,13 +158,19 @@ protected:
         fake.refused_ranges.clear();
         fake.refused_files.clear();
         fake.read_error = 0;
+        fake.inherited = false;
         fake.register_value = 0x5A;
+        std::filesystem::create_directories(lock_folder);
         std::ofstream(cmos_file, std::ios::binary) << std::string(CMOS_END - CMOS_FIRST_BYTE, '\0');
         // The interface's usual place holds nothing here; the next one does.
         kernel = Backend({missing_file, cmos_file});
     }
 
-    void TearDown() override { std::filesystem::remove(cmos_file); }
+    void TearDown() override
+    {
+        std::filesystem::remove(cmos_file);
+        std::filesystem::remove_all(lock_folder);
+    }
 
     Byte Cmos_Byte(unsigned index)
     {
@@ -182,6 +205,7 @@ protected:
     const std::string cmos_file =
         (std::filesystem::temp_directory_path() / ("hw_driver_cmos." + std::to_string(getpid()))).string();
     const std::string missing_file = cmos_file + ".missing";
+    const std::string lock_folder = cmos_file + ".locks";
     Port_Backend kernel{}; // valid until the next call of Backend
 };
 
@@ -230,50 +254,67 @@ TEST_F(HwDriverTest, CmosBytesGoThroughTheInterfaceAtIndexLessFourteen)
         ports.Write(CMOS_DATA_PORT, 0xAB00 | static_cast<Byte>(index ^ 0xC3));
         EXPECT_EQ(Cmos_Byte(index), index ^ 0xC3) << Hex(index);
         ports.Write(CMOS_INDEX_PORT, index);
-        EXPECT_EQ(ports.Read(CMOS_DATA_PORT), index ^ 0xC3) << Hex(index);
+        EXPECT_EQ(Read(ports, CMOS_DATA_PORT), index ^ 0xC3) << Hex(index);
     }
     // The index stays selected: a read-modify-write needs no second index.
     ports.Write(CMOS_INDEX_PORT, CMOS_DELAY);
     ports.Write(CMOS_DATA_PORT, 0x81);
-    EXPECT_EQ(ports.Read(CMOS_DATA_PORT), 0x81);
+    EXPECT_EQ(Read(ports, CMOS_DATA_PORT), 0x81);
     EXPECT_FALSE(Touched_A_Port()) << ::testing::PrintToString(fake.calls);
     EXPECT_EQ(ports.Fault(), nullptr);
 }
 
-TEST_F(HwDriverTest, ClockRegistersAndIndicesFromEightyAreRefused)
+TEST_F(HwDriverTest, ClockRegistersAndIndicesFromEightyAreRefusedOnBothRoutes)
 {
-    Port_Access ports(kernel);
+    for (bool with_interface : {true, false}) {
+        SCOPED_TRACE(with_interface ? "kernel interface" : "CMOS ports");
+        SetUp();
+        Port_Access ports(with_interface ? kernel : Backend({missing_file}));
+        ASSERT_TRUE(ports.Open());
+        fake.calls.clear();
+        const std::string before = [&] {
+            std::ifstream in(cmos_file, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+        EXPECT_EQ(Read(ports, CMOS_DATA_PORT), -1) << "no index written yet";
+        for (unsigned index : {0x00u, 0x0Au, 0x0Bu, 0x0Cu, 0x0Du, 0x80u, 0xC6u, 0xC9u, 0xFFu}) {
+            EXPECT_FALSE(ports.Write(CMOS_INDEX_PORT, index)) << Hex(index);
+            EXPECT_FALSE(ports.Write(CMOS_DATA_PORT, 0x33)) << Hex(index);
+            EXPECT_EQ(Read(ports, CMOS_DATA_PORT), -1) << Hex(index);
+        }
+        // The index port reads nothing of the board.
+        EXPECT_EQ(Read(ports, CMOS_INDEX_PORT), -1);
+        std::ifstream in(cmos_file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+        EXPECT_FALSE(Touched_A_Port()) << ::testing::PrintToString(fake.calls);
+    }
+}
+
+TEST_F(HwDriverTest, FallbackSelectsTheByteRightBeforeEachAccess)
+{
+    Port_Access ports(Backend({missing_file}));
     ASSERT_TRUE(ports.Open());
     fake.calls.clear();
-    const std::string before = [&] {
-        std::ifstream in(cmos_file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
-    EXPECT_EQ(ports.Read(CMOS_DATA_PORT), 0xFF) << "no index written yet";
-    for (unsigned index : {0x00u, 0x0Au, 0x0Bu, 0x0Cu, 0x0Du, 0x80u, 0xC6u, 0xFFu}) {
-        ports.Write(CMOS_INDEX_PORT, index);
-        ports.Write(CMOS_DATA_PORT, 0x00);
-        EXPECT_EQ(ports.Read(CMOS_DATA_PORT), 0xFF) << Hex(index);
-    }
-    std::ifstream in(cmos_file, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
-    EXPECT_FALSE(Touched_A_Port());
+    EXPECT_TRUE(ports.Write(CMOS_INDEX_PORT, 0x1200 | CMOS_DELAY)); // upper byte: no meaning
+    EXPECT_TRUE(ports.Write(CMOS_DATA_PORT, 0x81));
+    EXPECT_EQ(Read(ports, CMOS_DATA_PORT), 0x5A);
+    EXPECT_EQ(fake.calls, (Calls{"out 0x70 0x47", "out 0x71 0x81", "out 0x70 0x47", "in 0x71"}));
 }
 
 TEST_F(HwDriverTest, ReachesOnlyTheBoardsPorts)
 {
     Port_Access ports(Backend({missing_file}));
     ASSERT_TRUE(ports.Open());
-    for (unsigned short port : {0x70, 0x71, 0xED1, 0xED3, 0xEE9, 0xEEF}) {
+    for (unsigned short port : {0xED1, 0xED3, 0xEE9, 0xEEF}) {
         fake.calls.clear();
-        EXPECT_EQ(ports.Read(port), 0x5A) << Hex(port);
-        ports.Write(port, 0xAB01);
+        EXPECT_EQ(Read(ports, port), 0x5A) << Hex(port);
+        EXPECT_TRUE(ports.Write(port, 0xAB01));
         EXPECT_EQ(fake.calls, (Calls{"in " + Hex(port), "out " + Hex(port) + " 0x1"}));
     }
     fake.calls.clear();
     for (unsigned short port : {0x0, 0x6F, 0x72, 0x80, 0xCF8, 0xED0, 0xEF0, 0xFFFF}) {
-        EXPECT_EQ(ports.Read(port), 0xFF) << Hex(port);
-        ports.Write(port, 0x01);
+        EXPECT_EQ(Read(ports, port), -1) << Hex(port);
+        EXPECT_FALSE(ports.Write(port, 0x01));
     }
     EXPECT_EQ(fake.calls, Calls{});
 }
@@ -325,7 +366,8 @@ TEST_F(HwDriverTest, EachRefusalHoldsNothingAndSaysItsOwnCause)
 
         // Each access tries to bind again, and none gets through.
         fake.calls.clear();
-        EXPECT_EQ(ports.Read(CMOS_DATA_PORT), 0xFF);
+        EXPECT_EQ(Read(ports, CMOS_DATA_PORT), -1);
+        EXPECT_EQ(Read(ports, REG_GPO), -1);
         ports.Write(REG_GPO, 0x01);
         ports.Write(CMOS_INDEX_PORT, CMOS_DELAY);
         ports.Write(CMOS_DATA_PORT, 0x01);
@@ -367,29 +409,90 @@ TEST_F(HwDriverTest, CloseGivesBackTheGrantAndTheInterfaceAndOpenAsksAgain)
     }
 }
 
-TEST_F(HwDriverTest, EachThreadAsksForItsOwnPorts)
+TEST_F(HwDriverTest, EachThreadUsesTheGrantItInheritedOrAsksForItsOwn)
 {
-    // The kernel grants port access per thread: a thread that did not ask
-    // would fault at its first port instruction.
+    // The kernel grants port access per thread, and a thread inherits the
+    // grant of the thread that made it; asking again would fail once the
+    // program has dropped its capability.
     for (bool with_interface : {true, false}) {
-        SetUp();
-        Port_Access ports(with_interface ? kernel : Backend({missing_file}));
-        ASSERT_TRUE(ports.Open());
-        fake.calls.clear();
-        std::thread([&] { ports.Read(REG_GPI); }).join();
-        const Calls expected = with_interface ? Calls{REGISTER_GRANT, "in 0xED1"}
-                                              : Calls{REGISTER_GRANT, CMOS_PORT_GRANT, "in 0xED1"};
-        EXPECT_EQ(fake.calls, expected);
+        for (bool inherited : {true, false}) {
+            SCOPED_TRACE(std::string(with_interface ? "interface" : "ports") + (inherited ? ", inherited" : ""));
+            SetUp();
+            Port_Access ports(with_interface ? kernel : Backend({missing_file}));
+            ASSERT_TRUE(ports.Open());
+            fake.calls.clear();
+            fake.inherited = inherited;
+            std::thread([&] { EXPECT_EQ(Read(ports, REG_GPI), 0x5A); }).join();
+            Calls expected = {inherited ? "holds 0xED1" : "holds 0xED1 not"};
+            if (!inherited)
+                expected.push_back(REGISTER_GRANT);
+            if (!inherited && !with_interface)
+                expected.push_back(CMOS_PORT_GRANT);
+            expected.push_back("in 0xED1");
+            EXPECT_EQ(fake.calls, expected);
+        }
     }
 }
 
-TEST_F(HwDriverTest, ALostCmosAccessIsToldAndReadsAsFF)
+TEST_F(HwDriverTest, AThreadWithoutTheGrantFailsHonestly)
+{
+    Port_Access ports(kernel);
+    ASSERT_TRUE(ports.Open());
+    fake.calls.clear();
+    fake.refused_ranges[0xED1] = EPERM; // the capability was dropped
+    std::thread([&] {
+        EXPECT_EQ(Read(ports, REG_MCU_GPIO), -1);
+        EXPECT_FALSE(ports.Write(REG_GPO, 0x01));
+    }).join();
+    EXPECT_FALSE(Touched_A_Port()) << ::testing::PrintToString(fake.calls);
+    ASSERT_NE(ports.Fault(), nullptr);
+    EXPECT_EQ(std::string(ports.Fault()).rfind("no access to the I/O ports (ioperm: ", 0), 0u);
+}
+
+TEST_F(HwDriverTest, BoardLockIsHeldAgainstOthersAndNamesItsHolder)
+{
+    Port_Access holder(kernel);
+    Port_Access other(kernel); // opens lock files of its own: as another process would
+    ASSERT_TRUE(holder.Lock(PORT_LOCK_ACCESSES));
+    for (const char *name : {"qdx5100-io.lock", "qdx5100-io.queue.lock"}) {
+        struct stat about {};
+        ASSERT_EQ(stat((lock_folder + "/" + name).c_str(), &about), 0) << name;
+        EXPECT_EQ(about.st_mode & 07777, 0660u) << name;
+    }
+    // The two locks are apart: a commit's wait does not hold up a setter.
+    ASSERT_TRUE(other.Lock(PORT_LOCK_HANDSHAKE));
+    other.Unlock(PORT_LOCK_HANDSHAKE);
+
+    EXPECT_FALSE(other.Lock(PORT_LOCK_ACCESSES));
+    ASSERT_NE(other.Fault(), nullptr);
+    char comm[32] = "";
+    std::ifstream("/proc/self/comm").getline(comm, sizeof comm);
+    EXPECT_EQ(std::string(other.Fault()), std::string(PORT_LOCK_BUSY) + ": process " + std::to_string(getpid()) +
+                                              " (" + comm + ") holds its lock");
+
+    holder.Unlock(PORT_LOCK_ACCESSES);
+    EXPECT_TRUE(other.Lock(PORT_LOCK_ACCESSES));
+    EXPECT_EQ(other.Fault(), nullptr);
+    other.Unlock(PORT_LOCK_ACCESSES);
+}
+
+TEST_F(HwDriverTest, BoardLockThatCannotBeOpenedSaysWhich)
+{
+    std::filesystem::remove_all(lock_folder); // as before the system made its lock files
+    Port_Access ports(kernel);
+    EXPECT_FALSE(ports.Lock(PORT_LOCK_ACCESSES));
+    ASSERT_NE(ports.Fault(), nullptr);
+    EXPECT_EQ(std::string(ports.Fault()),
+              "cannot open the board's lock file " + lock_folder + "/qdx5100-io.lock (open: No such file or directory)");
+}
+
+TEST_F(HwDriverTest, ALostCmosAccessIsToldAndFails)
 {
     Port_Access ports(kernel);
     ASSERT_TRUE(ports.Open());
     fake.read_error = EIO;
     ports.Write(CMOS_INDEX_PORT, CMOS_VOLTAGE);
-    EXPECT_EQ(ports.Read(CMOS_DATA_PORT), 0xFF);
+    EXPECT_EQ(Read(ports, CMOS_DATA_PORT), -1);
     ASSERT_NE(ports.Fault(), nullptr);
     EXPECT_EQ(std::string(ports.Fault()), "lost CMOS byte 0x48 at the kernel's CMOS interface " + cmos_file +
                                               " (pread: Input/output error)");

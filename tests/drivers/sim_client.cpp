@@ -5,6 +5,15 @@
 //   sim_client toggle-dir N COUNT   reads each value back (direction of line N
 //                                   for toggle-dir); exit 1 on a mismatch
 //   sim_client wake-rtc HOUR MINUTE Wake_On_RTC_Switch_Setting(1, HOUR, MINUTE)
+// Each of these calls its export COUNT times, with 0, 1, 0, ... (or the code
+// 0, 1, 2, 3, 0, ...), and exits 1 at the first call that fails or reads a
+// value that no one set:
+//   sim_client delay-on COUNT       Power_On_Delay_Setting(value, code)
+//   sim_client delay-off COUNT      Power_Off_Delay_Setting(value, code)
+//   sim_client wake-wwan COUNT      Wake_On_Wireless_WAN_Switch(value)
+//   sim_client threshold COUNT      Voltage_Select_Setting(code)
+//   sim_client mode MODE COUNT      Voltage_Get() must give MODE
+//   sim_client measure COUNT        Voltage_Get_Value() must give 25.5 or 25.6 V
 //   sim_client fork-toggle N COUNT  binds the driver, forks, then toggles GPO N
 //                                   in the parent and the direction of line N
 //                                   in the child, as above (POSIX only)
@@ -72,12 +81,59 @@ int Lose_Write(int line, const char *state)
 }
 #endif
 
+// The calls of one round; false when one failed or read wrong.
+using Round = bool (*)(int round);
+
+const struct {
+    const char *name;
+    Round round;
+} ROUNDS[] = {
+    {"delay-on", [](int i) { return Power_On_Delay_Setting(i % 2, i % 4) == 1; }},
+    {"delay-off", [](int i) { return Power_Off_Delay_Setting(i % 2, i % 4) == 1; }},
+    {"wake-wwan", [](int i) { return Wake_On_Wireless_WAN_Switch(i % 2) == 1; }},
+    {"threshold", [](int i) { return Voltage_Select_Setting(i % 4) == 1; }},
+    {"measure", [](int) {
+         const int millivolts = Voltage_Get_Value();
+         if (millivolts == 25500 || millivolts == 25600)
+             return true;
+         std::fprintf(stderr, "sim_client: measured %d mV\n", millivolts);
+         return false;
+     }},
+};
+
+int Rounds(Round round, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!round(i)) {
+            std::fprintf(stderr, "sim_client: round %d failed\n", i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3) {
+        for (const auto &r : ROUNDS)
+            if (std::strcmp(argv[1], r.name) == 0)
+                return Rounds(r.round, std::atoi(argv[2]));
+        return 2;
+    }
     if (argc != 4)
         return 2;
+    if (std::strcmp(argv[1], "mode") == 0) {
+        const int mode = std::atoi(argv[2]);
+        for (int i = std::atoi(argv[3]); i > 0; --i) {
+            if (Voltage_Get() != mode) {
+                std::fprintf(stderr, "sim_client: voltage mode read wrong\n");
+                return 1;
+            }
+        }
+        return 0;
+    }
 #ifndef _WIN32
     if (std::strcmp(argv[1], "lose-write") == 0)
         return Lose_Write(std::atoi(argv[2]) - 1, argv[3]);

@@ -13,6 +13,9 @@ mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 mount -t tmpfs tmpfs /tmp
+# The lock folder as Debian has it; the driver makes its lock files there.
+mkdir -p /run/lock
+chmod 1777 /run/lock
 
 run=$(sed -n 's/.*qdx\.run=\([a-z-]*\).*/\1/p' /proc/cmdline)
 repeat=$(sed -n 's/.*qdx\.repeat=\([0-9]*\).*/\1/p' /proc/cmdline)
@@ -92,9 +95,12 @@ main)
     "$probe" grant fallback-grant 0x70-0x71,0xED1-0xEEF
     "$probe" cmos-set 0x48 0xfb
     expect_cmos fallback-settings "0x48:fb>f8" "$io voltage threshold set 23V/21V"
+    "$probe" refuse fallback-refuses
     show_interface
+    "$probe" refuse refuses
 
     "$probe" grant grant 0xED1-0xEEF
+    "$probe" dropped dropped
     "$probe" race race 8
 
     # Without privilege.
@@ -117,8 +123,10 @@ main)
     echo "other:x:1001:1001::/tmp:/bin/sh" >>/etc/passwd
     printf 'root:x:0:\nqdx5100:x:990:tech\n' >/etc/group
     grep -v '^#' /usr/lib/tmpfiles.d/qdx5100-io.conf | while read -r type path mode user group rest; do
-        [ "$type" = z ] && [ -e "$path" ] && chown "$user:$group" "$path" && chmod "$mode" "$path"
+        [ "$type" = f ] && [ ! -e "$path" ] && : >"$path"
+        [ -e "$path" ] && chown "$user:$group" "$path" && chmod "$mode" "$path"
     done
+    echo "QDX-INFO /run/lock/qdx5100-io.lock after the tmpfiles entry: $(stat -c '%A %U:%G' /run/lock/qdx5100-io.lock)"
     echo "QDX-INFO $interface after the tmpfiles entry: $(stat -c '%A %U:%G' $interface)"
     chgrp qdx5100 $io
     chmod 0750 $io

@@ -13,6 +13,11 @@
 //                           and that Library_Release gives the grant and the interface back
 //   race NAME SECONDS       the library sets and reads a CMOS setting while the kernel
 //                           reads the clock and the CMOS interface
+//   dropped NAME            binds as root, then drops CAP_SYS_RAWIO: a thread made after
+//                           that reads as the binding thread does, one made before the bind
+//                           (which never held the ports) fails with -1
+//   refuse NAME             the driver's CMOS route refuses indices below 14 and from
+//                           0x80 up, and changes no CMOS byte
 //   errors NAME FAULT       where the driver cannot bind: the library's error values, and
 //                           the driver's fault says FAULT
 //   run-as UID GID[,GID..] PROGRAM ARGS   runs PROGRAM as that user, without capabilities
@@ -23,7 +28,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <sys/io.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -348,6 +355,85 @@ int Race(const std::string &name, int seconds)
     return ok ? 0 : 1;
 }
 
+// ---- After the capability is dropped
+
+// Drops CAP_SYS_RAWIO from the calling thread (capabilities are per thread;
+// threads made later inherit the drop).
+bool Drop_Rawio()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const unsigned bit = 1u << (CAP_SYS_RAWIO % 32);
+    data[CAP_SYS_RAWIO / 32].effective &= ~bit;
+    data[CAP_SYS_RAWIO / 32].permitted &= ~bit;
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+int Dropped(const std::string &name)
+{
+    std::atomic<int> early_result{-2};
+    std::atomic<bool> dropped{false};
+    std::thread early([&] {
+        while (!dropped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        early_result = Drop_Rawio() ? LED_Control_GetIgnition() : -3;
+    });
+    const int bound = Library_Initial();
+    const bool drop = Drop_Rawio();
+    const int binding_thread = LED_Control_GetIgnition(); // the stand-in register
+    int late_result = -2;
+    std::thread([&] { late_result = LED_Control_GetIgnition(); }).join();
+    dropped = true;
+    early.join();
+    const std::string fault = Driver_Fault();
+    Library_Release();
+    const bool ok = bound == 1 && drop && binding_thread >= 0 && late_result == binding_thread &&
+                    early_result == -1 && fault.find("ioperm: Operation not permitted") != std::string::npos;
+    Check(name, ok,
+          "bind=" + std::to_string(bound) + " dropped=" + (drop ? "yes" : "no") + " binding-thread=" +
+              std::to_string(binding_thread) + " thread-after-drop=" + std::to_string(late_result) +
+              " thread-without-grant=" + std::to_string(early_result.load()) + " fault=" + fault);
+    return ok ? 0 : 1;
+}
+
+// ---- CMOS indices the driver refuses
+
+int Refuse(const std::string &name)
+{
+    const std::string before = Read_Cmos();
+    const int bound = Library_Initial();
+    void *driver = dlopen("libinpoutx64.so", RTLD_LAZY | RTLD_NOLOAD);
+    const auto write = driver ? reinterpret_cast<Port_Driver_Write_Entry>(dlsym(driver, "Port_Driver_Write")) : nullptr;
+    const auto read = driver ? reinterpret_cast<Port_Driver_Read_Entry>(dlsym(driver, "Port_Driver_Read")) : nullptr;
+    const auto out32 = driver ? reinterpret_cast<Out32_Entry>(dlsym(driver, "Out32")) : nullptr;
+    const auto inp32 = driver ? reinterpret_cast<Inp32_Entry>(dlsym(driver, "Inp32")) : nullptr;
+    if (bound != 1 || !write || !read || !out32 || !inp32) {
+        Check(name, false, "bind=" + std::to_string(bound) + " entries missing");
+        return 1;
+    }
+    std::string refused;
+    unsigned char byte = 0;
+    for (unsigned index : {0x00u, 0x05u, 0x0Au, 0x0Du, 0x80u, 0xC9u, 0xFFu}) {
+        out32(0x70, static_cast<unsigned short>(index));
+        const unsigned short plain = inp32(0x71);
+        out32(0x71, 0x33);
+        const bool refused_here = write(0x70, static_cast<unsigned char>(index)) == 0 && write(0x71, 0x33) == 0 &&
+                                  read(0x71, &byte) == 0 && plain == 0xFF;
+        refused += " " + Hex(index) + (refused_here ? ":refused" : ":LET-THROUGH");
+    }
+    const bool allowed = write(0x70, qdx::CMOS_VOLTAGE) == 1 && read(0x71, &byte) == 1 &&
+                         byte == static_cast<unsigned char>(before[qdx::CMOS_VOLTAGE - FIRST]);
+    dlclose(driver);
+    Library_Release();
+    const std::string changed = Differences(before, Read_Cmos());
+    const bool ok = refused.find("LET-THROUGH") == std::string::npos && allowed && changed == "none";
+    Check(name, ok,
+          "indices" + refused + " 0x48:" + (allowed ? "read" : "FAILED") + " cmos-changed=" + changed);
+    return ok ? 0 : 1;
+}
+
 // ---- Where the driver cannot bind
 
 int Errors(const std::string &name, const std::string &expected_fault)
@@ -421,10 +507,14 @@ int main(int argc, char **argv)
         return Grant(argv[2], argv[3]);
     if (command == "race" && argc == 4)
         return Race(argv[2], std::atoi(argv[3]));
+    if (command == "dropped" && argc == 3)
+        return Dropped(argv[2]);
+    if (command == "refuse" && argc == 3)
+        return Refuse(argv[2]);
     if (command == "errors" && argc == 4)
         return Errors(argv[2], argv[3]);
     if (command == "run-as" && argc >= 5)
         return Run_As(argv + 2);
-    std::fprintf(stderr, "usage: kernel_probe cmos-save|cmos-diff|cmos-set|grant|race|errors|run-as ...\n");
+    std::fprintf(stderr, "usage: kernel_probe cmos-save|cmos-diff|cmos-set|grant|race|dropped|refuse|errors|run-as ...\n");
     return 2;
 }

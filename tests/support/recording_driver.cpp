@@ -22,9 +22,15 @@ struct Board {
     unsigned short noise = 0;
     Recording_Write_Hook hook = nullptr;
     std::vector<Recorded_Access> trace;
+    int lock_free = 1;
+    unsigned short failing_port = 0;
+    unsigned locks = 0; // held now
 };
 
 std::mutex board_mutex;
+#ifdef QDX_RECORDING_WITH_LOCK
+std::mutex lock_mutexes[PORT_LOCK_COUNT];
+#endif
 
 long long Now_Ns()
 {
@@ -75,7 +81,7 @@ Board &The_Board()
 
 void Record(Board &board, char kind, unsigned short port, unsigned short value)
 {
-    board.trace.push_back({kind, port, value, Now_Ns()});
+    board.trace.push_back({kind, port, value, Now_Ns(), board.locks});
     if (const char *path = std::getenv("QDX_RECORDING_TRACE")) {
         if (FILE *file = std::fopen(path, "a")) {
             std::fprintf(file, "%c 0x%04X 0x%04X\n", kind, port, value);
@@ -200,8 +206,72 @@ Recorded_Access Recording_Trace_At(size_t i)
 {
     std::lock_guard<std::mutex> lock(board_mutex);
     const auto &trace = The_Board().trace;
-    return i < trace.size() ? trace[i] : Recorded_Access{0, 0, 0, 0};
+    return i < trace.size() ? trace[i] : Recorded_Access{0, 0, 0, 0, 0};
 }
+
+void Recording_Set_Lock_Free(int free)
+{
+    std::lock_guard<std::mutex> lock(board_mutex);
+    The_Board().lock_free = free;
+}
+
+void Recording_Set_Failing_Port(unsigned short port)
+{
+    std::lock_guard<std::mutex> lock(board_mutex);
+    The_Board().failing_port = port;
+}
+
+#ifdef QDX_RECORDING_WITH_LOCK
+int Port_Driver_Lock(int lock)
+{
+    if (lock < 0 || lock >= PORT_LOCK_COUNT)
+        return 0;
+    {
+        std::lock_guard<std::mutex> guard(board_mutex);
+        if (!The_Board().lock_free)
+            return 0;
+    }
+    lock_mutexes[lock].lock();
+    std::lock_guard<std::mutex> guard(board_mutex);
+    Board &board = The_Board();
+    board.locks |= 1u << lock;
+    Record(board, 'L', 0, static_cast<unsigned short>(lock));
+    return 1;
+}
+
+void Port_Driver_Unlock(int lock)
+{
+    {
+        std::lock_guard<std::mutex> guard(board_mutex);
+        Board &board = The_Board();
+        board.locks &= ~(1u << lock);
+        Record(board, 'U', 0, static_cast<unsigned short>(lock));
+    }
+    lock_mutexes[lock].unlock();
+}
+
+int Port_Driver_Read(unsigned short port, unsigned char *byte)
+{
+    {
+        std::lock_guard<std::mutex> guard(board_mutex);
+        if (The_Board().failing_port == port)
+            return 0;
+    }
+    *byte = static_cast<unsigned char>(Inp32(port) & 0xFF);
+    return 1;
+}
+
+int Port_Driver_Write(unsigned short port, unsigned char byte)
+{
+    {
+        std::lock_guard<std::mutex> guard(board_mutex);
+        if (The_Board().failing_port == port)
+            return 0;
+    }
+    Out32(port, byte);
+    return 1;
+}
+#endif
 
 void Recording_Clear_Trace(void)
 {

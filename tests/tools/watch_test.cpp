@@ -122,6 +122,8 @@ TEST_F(Watch_Test, ABoardThatStopsAnsweringEndsItWithTheCause)
     Damage_Board();
     const Run_Result result = Finish_By_Itself(watch);
     EXPECT_EQ(result.status, 1) << result;
-    EXPECT_THAT(result.err, ContainsRegex("qdx5100-io: reading the inputs did not reach the board: port driver .+: .+"));
+    // The failed read is the library's error value, and the driver's fault
+    // says why.
+    EXPECT_THAT(result.err, ContainsRegex("qdx5100-io: lost the port driver while reading .+: lost a read of port .+: .+"));
     EXPECT_THAT(result.out, IsEmpty());
 }

@@ -84,6 +84,18 @@ std::string Why_Unreachable()
 // out.
 std::string raised_fault;
 
+// A busy board is no fault of the driver: another program holds the board's
+// lock longer than the library waits. Says who, where the driver can tell.
+[[noreturn]] void Busy(const std::string &fault, const std::string &doing)
+{
+    throw Board_Error(fault + "; gave up " + doing + " after " + std::to_string(PORT_LOCK_WAIT_MS) + " ms");
+}
+
+bool Is_Busy(const std::string &fault)
+{
+    return fault.rfind(PORT_LOCK_BUSY, 0) == 0;
+}
+
 // What the loaded driver reports as wrong, or "" when it reports nothing.
 std::string Driver_Fault()
 {
@@ -106,6 +118,8 @@ void Check_Fault(const std::string &what, bool untold_only)
     if (fault.empty() || (untold_only && fault == raised_fault))
         return;
     raised_fault = fault;
+    if (Is_Busy(fault))
+        Busy(fault, what);
     throw Board_Error(what + " did not reach the board: port driver " + path + ": " + fault);
 }
 
@@ -114,6 +128,8 @@ void Check_Fault(const std::string &what, bool untold_only)
 {
     const std::string fault = Driver_Fault();
     raised_fault = fault;
+    if (Is_Busy(fault))
+        Busy(fault, while_doing);
     throw Board_Error("lost the port driver while " + while_doing + (fault.empty() ? "" : ": " + fault));
 }
 

@@ -62,7 +62,9 @@ const std::vector<Command> &Commands()
          "show everything the board can be asked for",
          "Reads the GPIO directions, the GPI and GPO levels, the MCU lines, the PANIC\n"
          "latch, ignition, car battery, CAN data link and input-voltage mode; with\n"
-         "--measure also the input voltage. Reads only: nothing is written.\n"
+         "--measure also the input voltage. Changes no setting: it writes only the\n"
+         "CMOS index (to select the byte it reads) and, with --measure, the start of\n"
+         "the measurement.\n"
          "--format openmetrics prints it for Prometheus, with qdx5100_up 0 (and exit\n"
          "status 1) when the board cannot be reached.",
          Prepare_Status},
