@@ -61,8 +61,10 @@ std::vector<std::string> Tool_Test::Environment() const
 {
     std::vector<std::string> entries;
     for (char **entry = environ; *entry; ++entry) {
-        if (!Inherited_Board_Choice(*entry))
-            entries.push_back(*entry);
+        const std::string inherited = *entry;
+        const bool overridden = environment_.count(inherited.substr(0, inherited.find('='))) != 0;
+        if (!Inherited_Board_Choice(inherited) && !overridden)
+            entries.push_back(inherited);
     }
     for (const auto &[name, value] : environment_)
         entries.push_back(name + "=" + value);
