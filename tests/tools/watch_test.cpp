@@ -143,7 +143,7 @@ TEST_F(Watch_Test, AWallClockStepBackLeavesTheMonotonicTimeRunningOn)
     const Run_Result result = Finish(watch);
     EXPECT_EQ(result.status, 0) << result;
 
-    const std::regex times(R"(\{"time":"([^"]+)","mono":([0-9.]+),)");
+    const std::regex times(R"re(\{"time":"([^"]+)","mono":([0-9.]+),)re");
     std::smatch first;
     std::smatch second;
     const auto lines = Lines(watch);

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,9 +88,10 @@ int Executable(const std::string &path)
     struct stat st{};
     if (stat(path.c_str(), &st) != 0)
         return errno;
-    if (!S_ISREG(st.st_mode))
+    // Root may pass access() for a file that no one may execute.
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0)
         return EACCES;
-    return access(path.c_str(), X_OK) == 0 ? 0 : errno;
+    return faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 } // namespace
