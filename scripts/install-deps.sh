@@ -15,7 +15,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
     libgtest-dev libgmock-dev libbenchmark-dev \
     qt6-base-dev qt6-svg-dev libqt6svg6 libgl-dev \
     xvfb xauth x11-utils imagemagick hyperfine \
-    prometheus-node-exporter \
+    prometheus-node-exporter faketime \
     g++-mingw-w64-x86-64 wine wine64 \
     qemu-system-x86 busybox-static libcap2-bin \
     lintian mmdebstrap
