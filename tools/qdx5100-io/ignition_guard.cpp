@@ -20,7 +20,6 @@
 // grace time runs: that one ends in the shutdown on time, read or not.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,8 +129,6 @@ std::string Elapsed(long long ms)
     return Format_Duration(ms < 1000 ? ms : (ms + 500) / 1000 * 1000);
 }
 
-std::string Duration(long long ms) { return Format_Duration(ms); }
-
 struct Reading {
     bool ignition_on;
     bool battery_low;
@@ -156,7 +153,7 @@ public:
 
     void Start()
     {
-        const std::string delay = Duration(guard_.board_delay_ms);
+        const std::string delay = Format_Duration(guard_.board_delay_ms);
         if (guard_.dry_run) {
             lines_.Say("dry run: would arm the board's power-off delay of " + delay);
         } else {
@@ -164,11 +161,12 @@ public:
             lines_.Say("armed the board's power-off delay: it cuts the power " + delay +
                        " after the ignition goes off");
         }
-        lines_.Say("guarding: " + shown_ + " runs once the ignition has been off for " + Duration(guard_.grace_ms) +
+        lines_.Say("guarding: " + shown_ + " runs once the ignition has been off for " +
+                   Format_Duration(guard_.grace_ms) +
                    (guard_.battery_low_shutdown
-                        ? ", or once the car battery has been low for " + Duration(guard_.battery_low_ms)
+                        ? ", or once the car battery has been low for " + Format_Duration(guard_.battery_low_ms)
                         : std::string()) +
-                   "; it gets " + Duration(guard_.command_timeout_ms) + " to take the system down");
+                   "; it gets " + Format_Duration(guard_.command_timeout_ms) + " to take the system down");
     }
 
     // One poll: read the board and decide.
@@ -187,7 +185,7 @@ public:
             // The board counts down whether or not it can be read: a
             // shutdown under way keeps its time instead of giving up.
             if (state_ == State::Grace && Ms_Since(off_since_) >= guard_.grace_ms)
-                Shut_Down("ignition off for " + Duration(guard_.grace_ms) + " when last read");
+                Shut_Down("ignition off for " + Format_Duration(guard_.grace_ms) + " when last read");
             if (state_ != State::Ignition_On)
                 return;
             if (unreadable_ >= UNREADABLE_LIMIT)
@@ -251,14 +249,15 @@ private:
             off_since_ = Clock::now();
             if (!Arm_Again())
                 return;
-            lines_.Say("ignition off: shutting down in " + Duration(guard_.grace_ms) + " unless it comes back on");
+            lines_.Say("ignition off: shutting down in " + Format_Duration(guard_.grace_ms) +
+                       " unless it comes back on");
         } else if (reading.ignition_on) {
             state_ = State::Ignition_On;
             lines_.Say("ignition on again after " + Elapsed(Ms_Since(off_since_)) + ": shutdown cancelled");
             return;
         }
         if (Ms_Since(off_since_) >= guard_.grace_ms)
-            Shut_Down("ignition off for " + Duration(guard_.grace_ms));
+            Shut_Down("ignition off for " + Format_Duration(guard_.grace_ms));
     }
 
     // True when it started the shutdown. A low battery shuts down only
@@ -273,12 +272,12 @@ private:
         }
         if (!low_since_) {
             low_since_ = Clock::now();
-            lines_.Say("car battery low: shutting down in " + Duration(guard_.battery_low_ms) +
+            lines_.Say("car battery low: shutting down in " + Format_Duration(guard_.battery_low_ms) +
                        " unless it recovers");
         }
         if (Ms_Since(*low_since_) < guard_.battery_low_ms)
             return false;
-        Shut_Down("car battery low for " + Duration(guard_.battery_low_ms));
+        Shut_Down("car battery low for " + Format_Duration(guard_.battery_low_ms));
         return true;
     }
 
@@ -349,7 +348,7 @@ private:
             Stop_Command(running_);
             running_ = -1;
             state_ = State::Acted;
-            lines_.Say("the shutdown command has not ended after " + Duration(guard_.command_timeout_ms) +
+            lines_.Say("the shutdown command has not ended after " + Format_Duration(guard_.command_timeout_ms) +
                        ": stopped it; " + STILL_GUARDING);
             lines_.Note("the shutdown command '" + shown_ + "' hung; it was stopped");
             return;
@@ -357,7 +356,7 @@ private:
         if (!timed_out)
             return;
         state_ = State::Acted;
-        lines_.Say("the system did not go down within " + Duration(guard_.command_timeout_ms) + " of running " +
+        lines_.Say("the system did not go down within " + Format_Duration(guard_.command_timeout_ms) + " of running " +
                    shown_ + ": " + STILL_GUARDING);
         lines_.Note("the shutdown command '" + shown_ + "' did not take the system down");
     }
@@ -402,12 +401,12 @@ void Check_Worst_Case(const Guard &guard)
     if (worst_ms + SHUTDOWN_TIME_MS <= guard.board_delay_ms)
         return;
     const long long left_ms = guard.board_delay_ms - worst_ms;
-    const std::string left = left_ms <= 0 ? "nothing" : Duration(left_ms);
-    throw Usage_Error("--grace " + Duration(guard.grace_ms) + " + --interval " + Duration(interval_ms) + " + " +
-                      Duration(ARM_TIME_MS) + " to arm the delay again + --command-timeout " +
-                      Duration(guard.command_timeout_ms) + " = " + Duration(worst_ms) + " after the ignition goes off, " +
-                      "which leaves " + left + " of the board's power-off delay of " +
-                      Duration(guard.board_delay_ms) +
+    const std::string left = left_ms <= 0 ? "nothing" : Format_Duration(left_ms);
+    throw Usage_Error("--grace " + Format_Duration(guard.grace_ms) + " + --interval " + Format_Duration(interval_ms) +
+                      " + " + Format_Duration(ARM_TIME_MS) + " to arm the delay again + --command-timeout " +
+                      Format_Duration(guard.command_timeout_ms) + " = " + Format_Duration(worst_ms) +
+                      " after the ignition goes off, which leaves " + left + " of the board's power-off delay of " +
+                      Format_Duration(guard.board_delay_ms) +
                       " for the shutdown; it needs at least 1min: shorten them or give a longer --board-delay");
 }
 
@@ -422,7 +421,7 @@ Action Prepare_Ignition_Guard(const Invocation &invocation)
     guard.command_timeout_ms =
         Duration_Option(invocation, Option::Command_Timeout, "30s", "the shutdown command's time");
     if (guard.command_timeout_ms < 1000)
-        throw Usage_Error("the shutdown command's time " + Duration(guard.command_timeout_ms) +
+        throw Usage_Error("the shutdown command's time " + Format_Duration(guard.command_timeout_ms) +
                           " is too short: give --command-timeout 1s or longer");
     guard.interval = Poll_Interval(invocation, std::chrono::seconds(1));
     Check_Worst_Case(guard);

@@ -65,11 +65,11 @@ void Note_Late_Round(Clock::duration gap, const Keepalive &keepalive)
     if (gap_ms <= interval_ms + interval_ms / 2)
         return;
     const long long timeout_ms = WATCHDOG_TIMEOUTS.seconds[keepalive.timeout_code] * 1000LL;
-    std::fprintf(stderr, "qdx5100-io: the watchdog's count was restarted %s late, %s after the last restart%s\n",
-                 Format_Duration(gap_ms - interval_ms).c_str(), Format_Duration(gap_ms).c_str(),
-                 gap_ms >= timeout_ms
-                     ? (" (longer than the time-out " + Format_Duration(timeout_ms) + ": the board may have reset)").c_str()
-                     : "");
+    std::string note = "qdx5100-io: the watchdog's count was restarted " + Format_Duration(gap_ms - interval_ms) +
+                       " late, " + Format_Duration(gap_ms) + " after the last restart";
+    if (gap_ms >= timeout_ms)
+        note += " (longer than the time-out " + Format_Duration(timeout_ms) + ": the board may have reset)";
+    std::fprintf(stderr, "%s\n", note.c_str());
 }
 
 void Run(const Keepalive &keepalive)
