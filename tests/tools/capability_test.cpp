@@ -206,3 +206,22 @@ TEST_F(Capability_Test, UtilityHoldsNoneOnceItsWindowIsUp)
     });
 }
 #endif
+
+TEST_F(Capability_Test, MetricsOfAnUnreachableBoardAreWrittenWithoutPrivilege)
+{
+    // No driver beside the library: the board cannot be reached. Root with
+    // its capabilities could write into any folder; without them, not into
+    // one that only its owner, another user, may write.
+    environment_["LD_LIBRARY_PATH"] = (folder_ / "lib").string();
+    const fs::path textfiles = folder_ / "textfile";
+    fs::create_directory(textfiles);
+    ASSERT_EQ(chown(textfiles.c_str(), 65534, 65534), 0);
+    fs::permissions(textfiles, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+    const Run_Result result = Run_Program((folder_ / "bin/qdx5100-io").string(),
+                                          {"status", "--format", "openmetrics", "--output",
+                                           (textfiles / "qdx5100.prom").string()});
+    EXPECT_NE(result.status, 0) << result;
+    EXPECT_THAT(result.err, ::testing::HasSubstr("Permission denied"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(textfiles), {}), 0);
+}

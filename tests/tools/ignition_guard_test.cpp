@@ -2,7 +2,13 @@
 // shutdown command that only records that it ran.
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fstream>
 #include <thread>
@@ -42,6 +48,12 @@ protected:
         for (std::string line; std::getline(in, line);)
             runs.push_back(line);
         return runs;
+    }
+
+    std::string Finish_Err(const Child &guard) const
+    {
+        std::ifstream in(Output(guard, "err"));
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     Run_Result Stop(const Child &guard)
@@ -88,26 +100,34 @@ TEST_F(Ignition_Guard_Test, IgnitionBackOnWithinTheGraceCancels)
     EXPECT_THAT(Runs(), IsEmpty());
 }
 
-TEST_F(Ignition_Guard_Test, LowCarBatteryShutsDownAtOnceOnlyWhenAsked)
+TEST_F(Ignition_Guard_Test, LowCarBatteryShutsDownOnlyWhenAskedAndOnlyOnceItLasts)
 {
     const struct {
         std::vector<std::string> args;
+        std::chrono::milliseconds low; // 0: stays low
         size_t runs;
     } cases[] = {
-        {{"--grace", "1min", "--battery-low", "shutdown"}, 1},
-        {{"--grace", "1min"}, 0},
-        {{"--grace", "1min", "--battery-low", "ignore"}, 0},
+        {{"--battery-low", "shutdown", "--battery-low-time", "200ms"}, 0ms, 1},
+        {{"--battery-low", "shutdown"}, 150ms, 0}, // an engine crank
+        {{"--battery-low", "shutdown", "--battery-low-time", "1s"}, 300ms, 0},
+        {{}, 0ms, 0},
+        {{"--battery-low", "ignore"}, 0ms, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         Sim({"reset"});
         std::filesystem::remove(ran_file_);
-        const Child guard = Start_Guard(c.args);
+        std::vector<std::string> args = {"--grace", "1min"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Child guard = Start_Guard(args);
         Sim({"battery", "low"});
-        if (c.runs) {
+        if (c.low > 0ms) {
+            std::this_thread::sleep_for(c.low);
+            Sim({"battery", "ok"});
+        } else if (c.runs) {
             EXPECT_TRUE(Wait_For([&] { return !Runs().empty(); }));
         }
-        std::this_thread::sleep_for(200ms);
+        std::this_thread::sleep_for(300ms);
         const Run_Result result = Stop(guard);
         EXPECT_EQ(result.status, 0) << result;
         EXPECT_EQ(Runs().size(), c.runs) << result;
@@ -116,13 +136,15 @@ TEST_F(Ignition_Guard_Test, LowCarBatteryShutsDownAtOnceOnlyWhenAsked)
 
 TEST_F(Ignition_Guard_Test, DryRunOnlySaysWhatItWouldDo)
 {
-    // A grace that leaves exactly the minute the shutdown needs is taken.
-    const Child guard = Start_Guard({"--dry-run", "--grace", "0s", "--board-delay", "1min"});
+    // Times that leave exactly the minute the shutdown needs are taken:
+    // 0s grace + 20ms interval + 1s to arm + 238980ms for the command.
+    const Child guard =
+        Start_Guard({"--dry-run", "--grace", "0s", "--command-timeout", "238980ms", "--board-delay", "5min"});
     Sim({"ignition", "off"});
     ASSERT_TRUE(Wait_For_Line(guard, "would run"));
     const Run_Result result = Stop(guard);
     EXPECT_EQ(result.status, 0) << result;
-    EXPECT_THAT(result.out, HasSubstr("dry run: would arm the board's power-off delay of 1min\n"));
+    EXPECT_THAT(result.out, HasSubstr("dry run: would arm the board's power-off delay of 5min\n"));
     EXPECT_THAT(result.out, HasSubstr("ignition off for 0ms: dry run, would run /bin/sh -c"));
     EXPECT_THAT(Runs(), IsEmpty());
     EXPECT_THAT(Trace_Writes(), IsEmpty());
@@ -130,10 +152,22 @@ TEST_F(Ignition_Guard_Test, DryRunOnlySaysWhatItWouldDo)
 
 TEST_F(Ignition_Guard_Test, RefusesWhatLeavesNoMinuteForTheShutdown)
 {
+    const std::string plain_file = (folder_ / "not-a-program").string();
+    std::ofstream(plain_file) << "#!/bin/sh\n";
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"--grace", "30s", "--board-delay", "1min"},
           {"--grace", "241s", "--board-delay", "5min"},
           {"--grace", "5min"},
+          {"--grace", "0s", "--command-timeout", "238981ms", "--interval", "20ms"},
+          {"--grace", "30s", "--interval", "55s", "--board-delay", "2min"},
+          {"--command-timeout", "500ms"},
+          {"--battery-low-time", "1s"},
+          {"--battery-low", "shutdown", "--battery-low-time", "later"},
+          {"--command", "/nonexistent/shutdown now"},
+          {"--command", "shutdwn -h now"},
+          {"--command", plain_file},
+          {"--command", "/tmp"},
+          {"--dry-run", "--command", "/usr/sbin/shutdwn -h now"},
           {"--board-delay", "20s", "--grace", "0s"},
           {"--board-delay", "2min"},
           {"--grace", "soon"},
@@ -148,6 +182,12 @@ TEST_F(Ignition_Guard_Test, RefusesWhatLeavesNoMinuteForTheShutdown)
         EXPECT_THAT(result.out, IsEmpty());
     }
     EXPECT_THAT(Trace(), IsEmpty());
+    EXPECT_THAT(Run({"ignition", "guard", "--board-delay", "1min", "--grace", "0s"}).err,
+                HasSubstr("--grace 0ms + --interval 1s + 1s to arm the delay again + --command-timeout 30s = 32s "
+                          "after the ignition goes off, which leaves 28s of the board's power-off delay of 1min "
+                          "for the shutdown; it needs at least 1min"));
+    EXPECT_THAT(Run({"ignition", "guard", "--command", "shutdwn now"}).err,
+                HasSubstr("the shutdown command 'shutdwn' is not an executable program in PATH"));
 }
 
 TEST_F(Ignition_Guard_Test, NoShellActsOnTheCommand)
@@ -163,15 +203,144 @@ TEST_F(Ignition_Guard_Test, NoShellActsOnTheCommand)
     EXPECT_FALSE(std::filesystem::exists(injected));
 }
 
-TEST_F(Ignition_Guard_Test, ACommandThatCannotRunEndsTheGuardWithStatus1)
+TEST_F(Ignition_Guard_Test, ACommandThatLeavesTheSystemUpIsReportedAndTheNextIgnitionOffActsAgain)
 {
-    const Child guard = Start(
-        {"ignition", "guard", "--interval", "20ms", "--grace", "0s", "--command", "/nonexistent/shutdown now"});
-    ASSERT_TRUE(Wait_For_Line(guard, "guarding: "));
+    const struct {
+        const char *end; // of the recording command
+        const char *said;
+    } cases[] = {
+        {"exit 1", "the shutdown command exited with status 1\nthe system is not going down: still guarding"},
+        {"exec sleep 30", "the shutdown command has not ended after 1s: stopped it; still guarding"},
+        {"exit 0", "the shutdown command exited with status 0\nthe system did not go down within 1s of running"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.end);
+        Sim({"reset"});
+        std::filesystem::remove(ran_file_);
+        const std::string command = "/bin/sh -c 'echo ran >> \"$0\"; " + std::string(c.end) + "' " + ran_file_;
+        const Child guard = Start({"ignition", "guard", "--interval", "20ms", "--grace", "0s", "--command-timeout",
+                                   "1s", "--command", command});
+        ASSERT_TRUE(Wait_For_Line(guard, "guarding: "));
+        for (size_t run = 1; run <= 2; ++run) {
+            Sim({"ignition", "off"});
+            ASSERT_TRUE(Wait_For([&] { return Runs().size() == run; }));
+            ASSERT_TRUE(Wait_For_Line(guard, "still guarding, the next ignition-off acts again"));
+            Sim({"ignition", "on"});
+            ASSERT_TRUE(Wait_For([&] { return Lines(guard).back() == "ignition on again: guarding again"; }));
+        }
+        const Run_Result result = Stop(guard);
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_THAT(result.out, HasSubstr(c.said));
+        EXPECT_THAT(result.err, HasSubstr("qdx5100-io: the shutdown command '/bin/sh -c"));
+    }
+}
+
+TEST_F(Ignition_Guard_Test, TheGraceEndsOnTimeNotAtTheNextPoll)
+{
+    const Child guard = Start_Guard({"--grace", "100ms", "--interval", "2s"});
     Sim({"ignition", "off"});
-    const Run_Result result = Finish_By_Itself(guard);
-    EXPECT_EQ(result.status, 1) << result;
-    EXPECT_THAT(result.err, HasSubstr("/nonexistent/shutdown"));
+    ASSERT_TRUE(Wait_For_Line(guard, "ignition off: shutting down in 100ms"));
+    const auto seen = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Wait_For([&] { return !Runs().empty(); }));
+    // The next poll is 2s after the one that saw the ignition off.
+    EXPECT_LT(std::chrono::steady_clock::now() - seen, 1500ms);
+    Stop(guard);
+}
+
+TEST_F(Ignition_Guard_Test, ADelayChangedByAnotherProcessIsArmedAgainAtIgnitionOff)
+{
+    const Child guard = Start_Guard({"--grace", "1min", "--board-delay", "10min"});
+    const Run_Result other = Run({"delay", "power-off", "on", "--time", "20s"});
+    ASSERT_EQ(other.status, 0) << other;
+    ASSERT_THAT(Show(), ContainsRegex("REG_DELAY +0x40"));
+    Sim({"ignition", "off"});
+    ASSERT_TRUE(Wait_For_Line(guard, "ignition off: shutting down in 1min"));
+    EXPECT_THAT(Show(), ContainsRegex("REG_DELAY +0x43"));
+    EXPECT_THAT(Show(), ContainsRegex("CMOS_DELAY +0x43"));
+    Stop(guard);
+}
+
+TEST_F(Ignition_Guard_Test, ALineThatCannotBeWrittenNeverStopsTheShutdown)
+{
+    const struct {
+        const char *name;
+        const char *noted;
+    } cases[] = {
+        {"a closed pipe", "(Broken pipe)"},
+        {"a pipe nobody reads", "(Resource temporarily unavailable)"},
+        {"a full disk", "(No space left on device)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim({"reset"});
+        std::filesystem::remove(ran_file_);
+        int out = -1;
+        int ends[2] = {-1, -1};
+        if (std::string(c.name) == "a full disk") {
+            out = open("/dev/full", O_WRONLY);
+        } else {
+            ASSERT_EQ(pipe(ends), 0);
+            out = ends[1];
+            if (std::string(c.name) == "a closed pipe") {
+                close(ends[0]);
+                ends[0] = -1;
+            } else {
+                fcntl(ends[1], F_SETFL, O_NONBLOCK);
+                while (write(ends[1], std::string(4096, 'x').data(), 4096) > 0) {
+                }
+                fcntl(ends[1], F_SETFL, 0);
+            }
+        }
+        ASSERT_GE(out, 0);
+        const Child guard = Start({"ignition", "guard", "--interval", "20ms", "--grace", "0s", "--command", recorder_},
+                                  out);
+        close(out);
+        ASSERT_TRUE(Wait_For([&] { return Finish_Err(guard).find("guarding on without them") != std::string::npos; }));
+        Sim({"ignition", "off"});
+        EXPECT_TRUE(Wait_For([&] { return !Runs().empty(); }));
+        const Run_Result result = Stop(guard);
+        if (ends[0] >= 0)
+            close(ends[0]);
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_EQ(result.err, std::string("qdx5100-io: cannot write the guard's lines ") + c.noted +
+                                  "; guarding on without them\n");
+    }
+}
+
+TEST_F(Ignition_Guard_Test, ALostWriteOfTheDelayAtIgnitionOffShutsDownAtOnce)
+{
+    // The board on a small file system that the test fills: reads still
+    // work, the next write of the board is lost.
+    const std::filesystem::path disk = folder_ / "disk";
+    std::filesystem::create_directory(disk);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk.string()};
+    std::filesystem::copy_file(state_file_, disk / "board.state");
+    environment_["QDX5100_SIM_STATE"] = (disk / "board.state").string();
+    state_file_ = (disk / "board.state").string();
+
+    const Child guard = Start_Guard({"--grace", "1min", "--interval", "50ms"});
+    // Stopped, it cannot see the ignition go off before the disk is full.
+    kill(guard.pid, SIGSTOP);
+    Sim({"ignition", "off"});
+    {
+        std::ofstream fill(disk / "fill");
+        const std::string block(4096, 0);
+        while (fill.write(block.data(), block.size()) && fill.flush()) {
+        }
+    }
+    kill(guard.pid, SIGCONT);
+    ASSERT_TRUE(Wait_For([&] { return !Runs().empty(); }));
+    const Run_Result result = Stop(guard);
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_THAT(result.out, HasSubstr("ignition off, and the board's power-off delay is unknown (arming the "
+                                      "board's power-off delay again"));
+    EXPECT_THAT(result.out, ::testing::Not(HasSubstr("ignition off: shutting down in")));
+    EXPECT_THAT(result.err, HasSubstr("No space left on device"));
 }
 
 TEST_F(Ignition_Guard_Test, WaitsOutABrieflyUnreadableBoardThenGivesUp)

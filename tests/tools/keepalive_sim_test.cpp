@@ -122,3 +122,21 @@ TEST_F(Keepalive_Sim_Test, HangUpStopsTheWatchdog)
     EXPECT_THAT(result.err, ::testing::IsEmpty());
     EXPECT_THAT(Show(), ContainsRegex("REG_WDT +0x02"));
 }
+
+TEST_F(Keepalive_Sim_Test, ALateRoundIsReportedWithHowLateAndItGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(Start_Keepalive());
+    // Stopped (as by a machine under load) past half an interval.
+    kill(keepalive_.pid, SIGSTOP);
+    std::this_thread::sleep_for(2s);
+    kill(keepalive_.pid, SIGCONT);
+    std::this_thread::sleep_for(ROUND + LATE);
+    ASSERT_FALSE(Exited(keepalive_.pid));
+    kill(keepalive_.pid, SIGTERM);
+    Time_To_Exit(5s);
+    const Run_Result result = Finish_Keepalive();
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_THAT(result.err, ::testing::MatchesRegex("qdx5100-io: the watchdog's count was restarted [0-9]+m?s late, "
+                                                    "[0-9]+m?s after the last restart\n"));
+    EXPECT_THAT(Show(), ContainsRegex("REG_WDT +0x02"));
+}

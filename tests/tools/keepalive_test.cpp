@@ -77,7 +77,7 @@ TEST_F(Keepalive_Test, RestartsTheCountAtTheIntervalAndStopsTheWatchdogOnSigterm
 
 TEST_F(Keepalive_Test, LeavesTheWatchdogRunningOnSigintWhenAsked)
 {
-    Start_And_Wait({"wdt", "keepalive", "-t", "1s", "-i", "50ms", "--leave-enabled"}, 3);
+    Start_And_Wait({"wdt", "keepalive", "-t", "1s", "-i", "100ms", "--leave-enabled"}, 3);
     const Run_Result result = Stop(SIGINT);
     EXPECT_EQ(result.status, 0) << result;
     EXPECT_EQ(Trace_Writes(), (std::vector<std::string>{"W 0x0EE5 0x0000", "W 0x0EE5 0x0010"}));

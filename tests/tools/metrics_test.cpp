@@ -9,12 +9,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "sim_board.h"
+
+using namespace std::chrono_literals;
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -179,6 +182,30 @@ TEST_F(Metrics_Test, TheNodeExporterServesEveryValueOfTheBoard)
     Finish(server);
     // Only the published file is left: no temporary beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(textfiles_), {}), 1);
+}
+
+TEST_F(Metrics_Test, TemporaryFilesLeftByAKilledRunAreRemovedByTheNext)
+{
+    const struct {
+        const char *name;
+        std::chrono::seconds age;
+        bool left;
+    } files[] = {
+        {"qdx5100.prom.a1B2c3", 120s, false}, // a killed run's
+        {"qdx5100.prom.Zz9Yy8", 5s, true},    // may be an overlapping run's
+        {"qdx5100.prom.old", 120s, true},     // not a temporary name
+        {"other.prom.a1B2c3", 120s, true},
+    };
+    for (const auto &file : files) {
+        std::ofstream(textfiles_ / file.name) << "qdx5100_up 1\n";
+        std::filesystem::last_write_time(textfiles_ / file.name,
+                                         std::filesystem::file_time_type::clock::now() - file.age);
+    }
+    const Run_Result result = Publish();
+    ASSERT_EQ(result.status, 0) << result;
+    for (const auto &file : files)
+        EXPECT_EQ(std::filesystem::exists(textfiles_ / file.name), file.left) << file.name;
+    EXPECT_TRUE(std::filesystem::exists(prom_file_));
 }
 
 TEST_F(Metrics_Test, AnUnreachableBoardIsUpZeroAndStatus1)

@@ -61,8 +61,10 @@ std::vector<std::string> Tool_Test::Environment() const
 {
     std::vector<std::string> entries;
     for (char **entry = environ; *entry; ++entry) {
-        if (!Inherited_Board_Choice(*entry))
-            entries.push_back(*entry);
+        const std::string inherited = *entry;
+        const bool overridden = environment_.count(inherited.substr(0, inherited.find('='))) != 0;
+        if (!Inherited_Board_Choice(inherited) && !overridden)
+            entries.push_back(inherited);
     }
     for (const auto &[name, value] : environment_)
         entries.push_back(name + "=" + value);
@@ -74,7 +76,8 @@ std::filesystem::path Tool_Test::Output(const Child &child, const char *stream) 
     return folder_ / (std::string(stream) + "-" + std::to_string(child.number));
 }
 
-Tool_Test::Child Tool_Test::Start_Program(const std::string &program, const std::vector<std::string> &args)
+Tool_Test::Child Tool_Test::Start_Program(const std::string &program, const std::vector<std::string> &args,
+                                          int stdout_fd)
 {
     Child child;
     child.number = children_++;
@@ -84,7 +87,10 @@ Tool_Test::Child Tool_Test::Start_Program(const std::string &program, const std:
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (stdout_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
     std::vector<char *> argv = {const_cast<char *>(program.c_str())};

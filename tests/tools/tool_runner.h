@@ -32,15 +32,19 @@ protected:
         int number = 0; // names its output files
     };
 
-    // Starts `program` with `args`; Finish() waits for it.
-    Child Start_Program(const std::string &program, const std::vector<std::string> &args);
+    // Starts `program` with `args`; Finish() waits for it. Its stdout goes
+    // to `stdout_fd` when one is given (a pipe, /dev/full), else to a file.
+    Child Start_Program(const std::string &program, const std::vector<std::string> &args, int stdout_fd = -1);
     Run_Result Finish(const Child &child);
     Run_Result Run_Program(const std::string &program, const std::vector<std::string> &args)
     {
         return Finish(Start_Program(program, args));
     }
     // The same for qdx5100-io.
-    Child Start(const std::vector<std::string> &args) { return Start_Program(QDX_IO_PROGRAM, args); }
+    Child Start(const std::vector<std::string> &args, int stdout_fd = -1)
+    {
+        return Start_Program(QDX_IO_PROGRAM, args, stdout_fd);
+    }
     Run_Result Run(const std::vector<std::string> &args) { return Run_Program(QDX_IO_PROGRAM, args); }
 
     // The port accesses traced so far, as "R 0x0ED2 0x005A" lines.

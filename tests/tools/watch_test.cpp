@@ -5,6 +5,9 @@
 
 #include <signal.h>
 
+#include <fstream>
+#include <regex>
+
 #include "sim_board.h"
 
 using ::testing::ContainsRegex;
@@ -72,7 +75,8 @@ TEST_F(Watch_Test, EachChangeIsOneLineInOrderUntilAStopSignal)
             Sim(change.sim);
             ASSERT_TRUE(Wait_For_Lines(watch, expected.size() + 1)) << "no line for " << change.text;
             const std::string stamp = std::string(STAMP) + c.offset;
-            expected.push_back(MatchesRegex(c.json ? "\\{\"time\":\"" + stamp + "\"," + change.json + "\\}"
+            expected.push_back(MatchesRegex(c.json ? "\\{\"time\":\"" + stamp + "\",\"mono\":[0-9]+\\.[0-9]{3}," +
+                                                         change.json + "\\}"
                                                    : stamp + " " + change.text));
         }
         kill(watch.pid, c.signal);
@@ -114,6 +118,40 @@ TEST_F(Watch_Test, RefusesIntervalsAndCountsItCannotKeep)
         EXPECT_EQ(result.status, 2) << ::testing::PrintToString(args) << result;
     }
     EXPECT_THAT(Trace(), IsEmpty());
+}
+
+TEST_F(Watch_Test, AWallClockStepBackLeavesTheMonotonicTimeRunningOn)
+{
+#ifndef QDX_FAKETIME_LIBRARY
+    GTEST_SKIP() << "needs libfaketime";
+#else
+    const std::filesystem::path offset = folder_ / "clock-offset";
+    std::ofstream(offset) << "+0\n";
+    environment_["LD_PRELOAD"] = QDX_FAKETIME_LIBRARY;
+    environment_["FAKETIME_TIMESTAMP_FILE"] = offset.string();
+    environment_["FAKETIME_NO_CACHE"] = "1";
+    environment_["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
+    environment_["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    environment_["TZ"] = "UTC0";
+    const Child watch = Start_Watch({"--json", "-i", "20ms"});
+    Sim({"gpi", "1", "high"});
+    ASSERT_TRUE(Wait_For_Lines(watch, 1));
+    std::ofstream(offset) << "-3600\n"; // an hour back
+    Sim({"gpi", "1", "low"});
+    ASSERT_TRUE(Wait_For_Lines(watch, 2));
+    kill(watch.pid, SIGTERM);
+    const Run_Result result = Finish(watch);
+    EXPECT_EQ(result.status, 0) << result;
+
+    const std::regex times(R"re(\{"time":"([^"]+)","mono":([0-9.]+),)re");
+    std::smatch first;
+    std::smatch second;
+    const auto lines = Lines(watch);
+    ASSERT_TRUE(std::regex_search(lines.at(0), first, times)) << result;
+    ASSERT_TRUE(std::regex_search(lines.at(1), second, times)) << result;
+    EXPECT_GT(first[1].str(), second[1].str()) << "the wall clock did not step back";
+    EXPECT_LT(std::stod(first[2].str()), std::stod(second[2].str()));
+#endif
 }
 
 TEST_F(Watch_Test, ABoardThatStopsAnsweringEndsItWithTheCause)

@@ -17,7 +17,8 @@ namespace qdx::tool {
 
 enum class Option {
     Json, Measure, Timeout, Interval, Leave_Enabled, Source, Slot, Time, At,
-    Format, Output, Poll, Initial, Count, Grace, Board_Delay, Shutdown_Command, Battery_Low, Dry_Run
+    Format, Output, Poll, Initial, Count, Grace, Board_Delay, Shutdown_Command, Command_Timeout, Battery_Low,
+    Battery_Low_Time, Dry_Run
 };
 
 struct Option_Spec {

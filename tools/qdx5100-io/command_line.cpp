@@ -88,7 +88,22 @@ size_t Family_Words(const std::vector<std::string> &args, std::vector<std::strin
     return longest;
 }
 
-Invocation Parse_Command_Options(const Command &command, const std::vector<std::string> &rest)
+// An option's value that is itself an option of the command: getopt takes
+// it as the value, but the user left the value out ("--command -h").
+bool Looks_Like_Option(const Command &command, const std::string &value)
+{
+    if (value == "-h" || value == "--help")
+        return true;
+    for (Option option : command.options) {
+        const Option_Spec &spec = Spec_Of(option);
+        if (value == std::string("-") + spec.short_name || value.rfind(std::string("--") + spec.name, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// `help` tells whether -h or --help was given as an option, not as a value.
+Invocation Parse_Command_Options(const Command &command, const std::vector<std::string> &rest, bool &help)
 {
     std::vector<option> long_options = {{"help", no_argument, nullptr, 'h'}};
     std::string short_options = ":h";
@@ -122,11 +137,20 @@ Invocation Parse_Command_Options(const Command &command, const std::vector<std::
                               (optopt ? std::string("-") + static_cast<char>(optopt) : given) + "'");
         if (c == ':')
             throw Usage_Error("option '" + given + "' needs a value");
-        if (c == 'h')
+        if (c == 'h') {
+            help = true;
             continue;
+        }
         for (Option option : command.options) {
-            if (Spec_Of(option).short_name == c)
-                invocation.options[option] = optarg ? optarg : "";
+            const Option_Spec &spec = Spec_Of(option);
+            if (spec.short_name != c)
+                continue;
+            if (optarg && Looks_Like_Option(command, optarg))
+                throw Usage_Error(std::string("option '--") + spec.name + "' needs a value, not the option '" +
+                                  optarg + "'");
+            if (optarg && *optarg == '\0')
+                throw Usage_Error(std::string("option '--") + spec.name + "' needs a value, not an empty one");
+            invocation.options[option] = optarg ? optarg : "";
         }
     }
     for (int i = optind; i < argc; ++i)
@@ -235,8 +259,9 @@ Request Parse_Command_Line(int argc, char **argv)
     if (request.kind == Request::Help)
         return request;
     const std::vector<std::string> rest(args.begin() + static_cast<long>(Split(command.path).size()), args.end());
-    request.invocation = Parse_Command_Options(command, rest);
-    if (Asks_For_Help(rest)) {
+    bool help = false;
+    request.invocation = Parse_Command_Options(command, rest, help);
+    if (help) {
         request.kind = Request::Help;
         return request;
     }

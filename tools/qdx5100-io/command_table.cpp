@@ -13,8 +13,8 @@ const std::vector<Option_Spec> OPTIONS = {
     {Option::Measure, "measure", 'm', nullptr, "also measure the input voltage (takes 50 ms)"},
     {Option::Timeout, "timeout", 't', "TIME", "watchdog time-out: 1s 2s 4s 8s 16s 32s 64s 128s 256s"},
     {Option::Interval, "interval", 'i', "TIME",
-     "restart the count this often; shorter than the time-out\n"
-     "                             (default: half of it)"},
+     "restart the count this often: 100ms to half the\n"
+     "                             time-out (default: half of it)"},
     {Option::Leave_Enabled, "leave-enabled", 'l', nullptr,
      "on a stop signal, leave the watchdog running"},
     {Option::Source, "source", 's', "internal|external", "SIM card source"},
@@ -29,7 +29,7 @@ const std::vector<Option_Spec> OPTIONS = {
      "read the board this often, 10ms to 1h\n"
      "                             (default: watch 100ms, ignition guard 1s)"},
     {Option::Initial, "initial", 'I', nullptr, "print the state of every input first"},
-    {Option::Count, "count", 'c', "N", "end after N changes"},
+    {Option::Count, "count", 'c', "N", "end after N changes (panic wait: presses)"},
     {Option::Grace, "grace", 'g', "TIME", "how long the ignition must stay off (default 30s)"},
     {Option::Board_Delay, "board-delay", 'd', "TIME",
      "power-off delay to arm: 20s 1min 5min 10min 30min\n"
@@ -37,8 +37,14 @@ const std::vector<Option_Spec> OPTIONS = {
     {Option::Shutdown_Command, "command", 'c', "COMMAND",
      "shutdown command (default: systemctl poweroff),\n"
      "                             split into words; no shell runs it"},
+    {Option::Command_Timeout, "command-timeout", 'T', "TIME",
+     "how long the shutdown command has to take the system\n"
+     "                             down before the guard goes on guarding (default 30s)"},
     {Option::Battery_Low, "battery-low", 'b', "ignore|shutdown",
-     "shutdown: shut down at once on a low car battery"},
+     "shutdown: shut down on a low car battery"},
+    {Option::Battery_Low_Time, "battery-low-time", 'L', "TIME",
+     "how long the car battery must stay low before\n"
+     "                             --battery-low shutdown acts (default 5s)"},
     {Option::Dry_Run, "dry-run", 'n', nullptr, "say what would be done; write and run nothing"},
 };
 
@@ -73,7 +79,8 @@ const std::vector<Command> &Commands()
          "Reads GPI 1-8, MCU GPI 1-2, the PANIC latch, ignition, car battery and CAN\n"
          "link every interval and prints one line per change: the time, the input\n"
          "and its new value, in the words of 'status' (with --json, one object per\n"
-         "line with the keys of 'status --json' and \"time\"). Each line is flushed\n"
+         "line with the keys of 'status --json', \"time\" and \"mono\", seconds of the\n"
+         "monotonic clock that a clock step leaves alone). Each line is flushed\n"
          "at once. Ends with status 0 on SIGTERM or SIGINT or after --count\n"
          "changes, with status 1 when the board stops answering.",
          Prepare_Watch},
@@ -99,17 +106,34 @@ const std::vector<Command> &Commands()
          "The microcontroller outputs keep their levels. Read the latch afterwards\n"
          "to see whether a new event came in.",
          Prepare_Panic_Clear},
+        {"panic wait", "", 0, {O::Json, O::Poll, O::Count},
+         "print a line for every press of the event button",
+         "Reads the PANIC latch every interval; when it is recorded, clears it and\n"
+         "prints one line: the time and \"panic recorded\" (with --json, one object\n"
+         "with \"time\", \"mono\" and \"panic\"). A press already latched at the start\n"
+         "is printed first. Each line is flushed at once. Every press reaches the\n"
+         "output once if presses come further apart than the interval; presses\n"
+         "closer together may count as one. Run one at a time: it clears the latch.\n"
+         "Ends with status 0 on SIGTERM or SIGINT or after --count presses, with\n"
+         "status 1 when the board stops answering.",
+         Prepare_Panic_Wait},
 
         {"ignition get", "", 0, {O::Json}, "ignition: on or off", nullptr, Prepare_Ignition_Get},
         {"ignition guard", "", 0,
-         {O::Grace, O::Board_Delay, O::Shutdown_Command, O::Battery_Low, O::Dry_Run, O::Poll},
+         {O::Grace, O::Board_Delay, O::Shutdown_Command, O::Command_Timeout, O::Battery_Low, O::Battery_Low_Time,
+          O::Dry_Run, O::Poll},
          "shut the system down cleanly before the board cuts the power",
          "Arms the board's power-off delay (--board-delay), then watches the\n"
          "ignition: once it has been off for the grace time, runs the shutdown\n"
-         "command; if it comes back on within the grace time, cancels. The grace\n"
-         "time must leave at least a minute before the board cuts the power. Each\n"
-         "decision is one line on stdout. Survives the board being unreadable for\n"
-         "up to 10 reads in a row, then exits 1. SIGTERM or SIGINT end it with 0.",
+         "command; if it comes back on within the grace time, cancels. At each\n"
+         "ignition-off it arms the delay again; if that fails it shuts down at once.\n"
+         "--grace + --interval + 1s to arm + --command-timeout must leave at least\n"
+         "a minute of the board's delay. The command is checked at the start. If it\n"
+         "fails, hangs or the system is still up after --command-timeout, the guard\n"
+         "says so and guards on: the next ignition-off acts again. Each decision is\n"
+         "one line on stdout; a line that cannot be written is dropped, never a\n"
+         "shutdown. Survives the board being unreadable for up to 10 reads in a row,\n"
+         "then exits 1. SIGTERM or SIGINT end it with 0 and leave the delay armed.",
          Prepare_Ignition_Guard},
         {"battery get", "", 0, {O::Json}, "car battery: ok or low", nullptr, Prepare_Battery_Get},
         {"can link get", "", 0, {O::Json}, "CAN (OBDII) data link: up or down", nullptr, Prepare_Can_Link_Get},
@@ -145,7 +169,8 @@ const std::vector<Command> &Commands()
          "interval until SIGTERM, SIGINT or SIGHUP, then stops the watchdog and\n"
          "exits 0. If the process dies any other way, the watchdog keeps running\n"
          "and resets the board. When another process stops the watchdog or changes\n"
-         "its time-out, it says so and exits 1 within one interval.",
+         "its time-out, it says so and exits 1 within one interval. A restart that\n"
+         "comes more than half an interval late is noted on stderr, with how late.",
          Prepare_Wdt_Keepalive},
 
         {"delay power-on", "on|off", 1, {O::Time}, "power-on delay: on or off, with --time TIME",

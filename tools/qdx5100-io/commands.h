@@ -33,6 +33,9 @@ Action Prepare_Gpo_Set(const Invocation &invocation);
 Action Prepare_Direction_Set(const Invocation &invocation);
 Action Prepare_Mcu_Gpo_Set(const Invocation &invocation);
 Action Prepare_Panic_Clear(const Invocation &invocation);
+
+// panic_wait.cpp
+Action Prepare_Panic_Wait(const Invocation &invocation);
 Action Prepare_Power(const Invocation &invocation);
 Action Prepare_Can_Reset(const Invocation &invocation);
 Action Prepare_Can_Power_Reset(const Invocation &invocation);

@@ -11,6 +11,11 @@
 // keeping the board alive as asked: it says so and exits 1, leaving the
 // watchdog as the other process left it, so that whoever runs it (the
 // service's restart) can start it afresh.
+//
+// The interval is at most half the time-out, so that a round may come late
+// by as much again before the board resets. A round that came later than
+// half an interval (the machine under load, the process stopped) is noted
+// on stderr with how late, and the keep-alive goes on.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -52,6 +57,21 @@ void Check_Still_Ours(unsigned char watchdog, const Keepalive &keepalive)
                       Format_Duration(seconds[keepalive.timeout_code] * 1000LL) + ")");
 }
 
+void Note_Late_Round(Clock::duration gap, const Keepalive &keepalive)
+{
+    using std::chrono::milliseconds;
+    const long long gap_ms = std::chrono::duration_cast<milliseconds>(gap).count();
+    const long long interval_ms = keepalive.interval.count();
+    if (gap_ms <= interval_ms + interval_ms / 2)
+        return;
+    const long long timeout_ms = WATCHDOG_TIMEOUTS.seconds[keepalive.timeout_code] * 1000LL;
+    std::string note = "qdx5100-io: the watchdog's count was restarted " + Format_Duration(gap_ms - interval_ms) +
+                       " late, " + Format_Duration(gap_ms) + " after the last restart";
+    if (gap_ms >= timeout_ms)
+        note += " (longer than the time-out " + Format_Duration(timeout_ms) + ": the board may have reset)";
+    std::fprintf(stderr, "%s\n", note.c_str());
+}
+
 void Run(const Keepalive &keepalive)
 {
     // Held pending from here on, so a stop signal at any moment below is
@@ -64,11 +84,15 @@ void Run(const Keepalive &keepalive)
     Check_Driver_Fault("starting the watchdog");
     Check_Still_Ours(watchdog, keepalive);
 
-    auto next = Clock::now() + keepalive.interval;
+    auto last = Clock::now();
+    auto next = last + keepalive.interval;
     while (!stop.Wait_Until(next)) {
         const unsigned char watchdog = WDT_Clear_Timer();
+        const auto now = Clock::now();
         Check_Driver_Fault("the watchdog's restart");
         Check_Still_Ours(watchdog, keepalive);
+        Note_Late_Round(now - last, keepalive);
+        last = now;
         next = Next_Poll(next, keepalive.interval);
     }
 
@@ -86,11 +110,13 @@ Action Prepare_Wdt_Keepalive(const Invocation &invocation)
     const long long interval_ms = invocation.Has(Option::Interval)
                                       ? Parse_Duration_Ms(invocation.Required(Option::Interval), "the interval")
                                       : timeout_ms / 2;
-    if (interval_ms <= 0)
-        throw Usage_Error("the interval must be longer than 0");
-    if (interval_ms >= timeout_ms) {
-        throw Usage_Error("the interval " + Format_Duration(interval_ms) + " is not shorter than the time-out " +
-                          Format_Duration(timeout_ms) + "; the board would reset between two restarts");
+    // Ten restarts a second are more than the shortest time-out needs.
+    if (interval_ms < 100)
+        throw Usage_Error("the interval " + Format_Duration(interval_ms) + " is too short: give 100ms or longer");
+    if (interval_ms * 2 > timeout_ms) {
+        throw Usage_Error("the interval " + Format_Duration(interval_ms) + " is more than half the time-out " +
+                          Format_Duration(timeout_ms) + ": a restart that comes a little late would let the board " +
+                          "reset; give --interval " + Format_Duration(timeout_ms / 2) + " or less");
     }
     const Keepalive keepalive{code, std::chrono::milliseconds(interval_ms), invocation.Has(Option::Leave_Enabled)};
     return [keepalive](Report &) { Run(keepalive); };

@@ -6,6 +6,7 @@
 // "gpi":{"3":...}), values are 1/0 for the two words of each input, and
 // qdx5100_up says whether the board answered at all, so that an alert can
 // tell "ignition off" from "board gone".
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,12 +14,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 
 #include "board.h"
 #include "commands.h"
 #include "errors.h"
+#include "privilege.h"
 #include "readings.h"
 
 namespace qdx::tool {
@@ -97,6 +100,30 @@ std::string Exposition(const Report &status)
     return text;
 }
 
+// Removes the temporary files (path.XXXXXX) that a run killed between
+// creating and renaming one left behind. Only those a minute old: a run
+// that overlaps this one may be writing its own.
+void Remove_Leftovers(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    DIR *dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    const time_t minute_ago = std::time(nullptr) - 60;
+    while (const dirent *entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        struct stat st{};
+        if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == geteuid() && st.st_mtime < minute_ago)
+            unlinkat(dirfd(dir), name.c_str(), 0);
+    }
+    closedir(dir);
+}
+
 // Replaces `path` in one step: a reader sees the old file or the new one,
 // never a part. The temporary name does not end in .prom, so the textfile
 // collector skips it.
@@ -131,8 +158,20 @@ void Publish(const std::string &text, const std::string &output)
 {
     if (output.empty())
         std::fputs((text + "# EOF\n").c_str(), stdout);
-    else
+    else {
         Write_Atomically(output, text + "# EOF\n");
+        Remove_Leftovers(output);
+    }
+}
+
+// An unreachable board is published too, but never with the privilege the
+// program was started with: it is given up before anything is written.
+void Publish_Down(const std::string &output)
+{
+    const std::string failure = Drop_Capabilities();
+    if (!failure.empty())
+        throw Board_Error("cannot give up its capabilities: " + failure);
+    Publish(Up(false), output);
 }
 
 } // namespace
@@ -152,7 +191,7 @@ Action Prepare_Openmetrics(const Invocation &invocation)
     try {
         Connect();
     } catch (const Board_Error &) {
-        Publish(Up(false), output);
+        Publish_Down(output);
         throw;
     }
     return [measure, output](Report &) {
@@ -161,7 +200,7 @@ Action Prepare_Openmetrics(const Invocation &invocation)
             Add_Status(status, measure);
             Check_Driver_Fault("reading the status");
         } catch (const Board_Error &) {
-            Publish(Up(false), output);
+            Publish_Down(output);
             throw;
         }
         Publish(Exposition(status), output);

@@ -1,5 +1,7 @@
 #include "polling.h"
 
+#include <sys/time.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -52,6 +54,45 @@ Clock::time_point Next_Poll(Clock::time_point previous, std::chrono::millisecond
     const auto now = Clock::now();
     const auto next = previous + interval;
     return next < now ? now + interval : next;
+}
+
+Event_Time Now()
+{
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    char date[32];
+    char offset[8];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    std::strftime(offset, sizeof offset, "%z", &local); // +0100
+    char wall[64];
+    std::snprintf(wall, sizeof wall, "%s.%03ld%.3s:%.2s", date, static_cast<long>(now.tv_usec / 1000), offset,
+                  offset + 3);
+    timespec steady{};
+    clock_gettime(CLOCK_MONOTONIC, &steady);
+    char mono[32];
+    std::snprintf(mono, sizeof mono, "%lld.%03ld", static_cast<long long>(steady.tv_sec), steady.tv_nsec / 1000000);
+    return {wall, mono};
+}
+
+void Print_Event(bool json, const Event_Time &time, const Report::Entry &entry)
+{
+    if (json) {
+        Report event;
+        event.Add("time", time.wall);
+        event.Add_Number("mono", time.mono, time.mono);
+        event.Add(entry.group, entry.key, entry.text);
+        event.Print_Json(stdout);
+    } else {
+        std::string input = entry.group.empty() ? entry.key : entry.group + " " + entry.key;
+        for (char &c : input) {
+            if (c == '_')
+                c = ' ';
+        }
+        std::printf("%s %s %s\n", time.wall.c_str(), input.c_str(), entry.text.c_str());
+    }
+    Flush_Line();
 }
 
 void Flush_Line()

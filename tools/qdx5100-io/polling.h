@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <string>
 
 #include "command.h"
 
@@ -33,6 +34,18 @@ std::chrono::milliseconds Poll_Interval(const Invocation &invocation, std::chron
 // The next deadline of a poll at `interval`; after a suspend or a slow poll
 // it goes on from now instead of catching up in a burst.
 Clock::time_point Next_Poll(Clock::time_point previous, std::chrono::milliseconds interval);
+
+// When an event was seen: the wall time for people and logs, and the
+// monotonic time for ordering and measuring, which a clock step leaves alone.
+struct Event_Time {
+    std::string wall; // local, with offset and ms: 2026-12-16T07:05:42.120+01:00
+    std::string mono; // seconds of CLOCK_MONOTONIC, to the ms: 8123.456
+};
+Event_Time Now();
+
+// One event line of watch and panic wait: "WALL INPUT VALUE", or with `json`
+// {"time":WALL,"mono":MONO,KEY:VALUE}; flushed at once.
+void Print_Event(bool json, const Event_Time &time, const Report::Entry &entry);
 
 // stdout after each line: a consumer in a pipe or the journal sees it at
 // once. Throws Output_Error when the output cannot be written.

@@ -2,10 +2,15 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "errors.h"
 
@@ -75,6 +80,49 @@ std::string Show_Command(const std::vector<std::string> &words)
     return shown;
 }
 
+namespace {
+
+// 0 when `path` is an executable file, else the errno why not.
+int Executable(const std::string &path)
+{
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0)
+        return errno;
+    // Root may pass access() for a file that no one may execute.
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0)
+        return EACCES;
+    return faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+void Check_Runnable(const std::vector<std::string> &words)
+{
+    const std::string &program = words.at(0);
+    if (program.find('/') != std::string::npos) {
+        if (const int error = Executable(program))
+            throw Usage_Error("the shutdown command '" + program + "' cannot run: " + std::strerror(error));
+        return;
+    }
+    // As posix_spawnp looks it up.
+    const char *path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "/bin:/usr/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (Executable((folder.empty() ? "." : folder) + "/" + program) == 0)
+            return;
+    }
+    throw Usage_Error("the shutdown command '" + program + "' is not an executable program in PATH (" +
+                      (path ? path : "/bin:/usr/bin") + ")");
+}
+
+void Stop_Command(pid_t pid)
+{
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 pid_t Start_Command(const std::vector<std::string> &words, std::string &error)
 {
     std::vector<char *> argv;
@@ -89,7 +137,13 @@ pid_t Start_Command(const std::vector<std::string> &words, std::string &error)
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    // Nor the ignored SIGPIPE of the guard's log.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     pid_t pid = -1;
     const int failed = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);

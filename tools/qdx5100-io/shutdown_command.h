@@ -20,10 +20,18 @@ std::vector<std::string> Split_Command(const std::string &command);
 // The words joined back for messages, quoted where needed.
 std::string Show_Command(const std::vector<std::string> &words);
 
+// Usage_Error unless the first word names a program that can run: a path,
+// or a name found in PATH, to an executable file.
+void Check_Runnable(const std::vector<std::string> &words);
+
 // Starts the command (the first word is looked up in PATH), with the
-// signals the caller holds unblocked again. Returns its process, or -1 with
+// signals the caller holds unblocked again, in a process group of its own
+// so that Stop_Command reaches what it starts. Returns its process, or -1 with
 // the reason in `error`.
 pid_t Start_Command(const std::vector<std::string> &words, std::string &error);
+
+// Stops a command that hangs, with everything it started, and reaps it.
+void Stop_Command(pid_t pid);
 
 // Whether the command has ended, without waiting. When it has: `outcome`
 // says how ("exited with status 0") and `succeeded` whether with status 0.

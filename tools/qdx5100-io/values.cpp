@@ -155,6 +155,14 @@ long long Parse_Duration_Ms(const std::string &word, const char *what)
     return std::atoll(number.c_str()) * scale;
 }
 
+long long Parse_Count(const std::string &word, const char *what)
+{
+    // Is_Digits takes at most 9 digits: no count saturates.
+    if (!Is_Digits(word) || std::atoll(word.c_str()) < 1)
+        throw Usage_Error("'" + word + "' is not a count of " + what + ": give a whole number from 1 to 999999999");
+    return std::atoll(word.c_str());
+}
+
 std::string Format_Duration(long long milliseconds)
 {
     if (milliseconds % 1000 != 0 || milliseconds == 0)

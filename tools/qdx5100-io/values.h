@@ -27,6 +27,8 @@ int Parse_Sim_Slot(const std::string &word);
 
 // A duration such as 16s, 5min, 1h, 500ms or a bare number of seconds.
 long long Parse_Duration_Ms(const std::string &word, const char *what);
+// A count such as --count takes: 1 to 999999999 of `what` ("changes").
+long long Parse_Count(const std::string &word, const char *what);
 // 16s, 5min, 1h, 500ms: the shortest exact form.
 std::string Format_Duration(long long milliseconds);
 
