@@ -307,6 +307,22 @@ TEST_F(Ignition_Guard_Test, ALineThatCannotBeWrittenNeverStopsTheShutdown)
     }
 }
 
+// The guard's log never waits, yet the command shares its stdout: a
+// non-blocking descriptor would hand the command EAGAIN for its own output.
+TEST_F(Ignition_Guard_Test, TheCommandGetsABlockingStdout)
+{
+    const std::string probe = "/bin/sh -c 'while read -r key value; do [ \"$key\" = flags: ] && flags=$value; "
+                              "done < /proc/self/fdinfo/1; if [ $((flags & 04000)) -eq 0 ]; then echo blocking; "
+                              "else echo non-blocking; fi >> \"$0\"' " + ran_file_;
+    const Child guard = Start({"ignition", "guard", "--interval", "20ms", "--grace", "0s", "--command", probe});
+    ASSERT_TRUE(Wait_For_Line(guard, "guarding: "));
+    Sim({"ignition", "off"});
+    ASSERT_TRUE(Wait_For([&] { return !Runs().empty(); }));
+    const Run_Result result = Stop(guard);
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_THAT(Runs(), ::testing::ElementsAre("blocking"));
+}
+
 TEST_F(Ignition_Guard_Test, ALostWriteOfTheDelayAtIgnitionOffShutsDownAtOnce)
 {
     // The board on a small file system that the test fills: reads still
@@ -337,8 +353,8 @@ TEST_F(Ignition_Guard_Test, ALostWriteOfTheDelayAtIgnitionOffShutsDownAtOnce)
     ASSERT_TRUE(Wait_For([&] { return !Runs().empty(); }));
     const Run_Result result = Stop(guard);
     EXPECT_EQ(result.status, 0) << result;
-    EXPECT_THAT(result.out, HasSubstr("ignition off, and the board's power-off delay is unknown (arming the "
-                                      "board's power-off delay again"));
+    EXPECT_THAT(result.out, HasSubstr("ignition off, and the board's power-off delay is unknown (lost the port "
+                                      "driver while setting the board's power-off delay"));
     EXPECT_THAT(result.out, ::testing::Not(HasSubstr("ignition off: shutting down in")));
     EXPECT_THAT(result.err, HasSubstr("No space left on device"));
 }

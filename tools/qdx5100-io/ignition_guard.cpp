@@ -18,8 +18,9 @@
 // few reads (a driver hiccup) is waited out; after UNREADABLE_LIMIT reads in
 // a row the guard exits 1 so that its service restarts it, except while a
 // grace time runs: that one ends in the shutdown on time, read or not.
-#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,9 +59,11 @@ struct Guard {
 };
 
 // The guard's lines on stdout and its notes on stderr. A shutdown must not
-// wait for a log: a pipe or socket is written without blocking, SIGPIPE is
-// ignored, and a line that cannot be written (a dead pipe, a full disk, a
-// stalled reader) is dropped, the first such failure noted once on stderr.
+// wait for a log: a line goes to a pipe or socket only when it can be taken
+// at once, SIGPIPE is ignored, and a line that cannot be written (a dead
+// pipe, a full disk, a stalled reader) is dropped, the first such failure
+// noted once on stderr. The descriptors themselves stay blocking: the
+// shutdown command shares them and must not see EAGAIN.
 class Lines {
 public:
     Lines()
@@ -68,18 +71,8 @@ public:
         signal(SIGPIPE, SIG_IGN);
         for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
             struct stat st{};
-            const int flags = fcntl(fd, F_GETFL);
-            flags_[fd] = flags;
-            if (flags >= 0 && fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
-                fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-        }
-    }
-    ~Lines()
-    {
-        // The final message (main's) is written the usual way.
-        for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-            if (flags_[fd] >= 0)
-                fcntl(fd, F_SETFL, flags_[fd]);
+            if (fstat(fd, &st) == 0)
+                kind_[fd] = S_ISSOCK(st.st_mode) ? Kind::Socket : S_ISFIFO(st.st_mode) ? Kind::Pipe : Kind::File;
         }
     }
     Lines(const Lines &) = delete;
@@ -97,13 +90,23 @@ public:
     void Note(const std::string &line) { Write(STDERR_FILENO, "qdx5100-io: " + line + "\n"); }
 
 private:
-    // 0, or the errno of a write that failed.
-    static int Write(int fd, const std::string &text)
+    // 0, or the errno of a write that failed or would have waited.
+    int Write(int fd, const std::string &text) const
     {
         const char *data = text.data();
         size_t left = text.size();
         while (left > 0) {
-            const ssize_t n = write(fd, data, left);
+            ssize_t n;
+            if (kind_[fd] == Kind::Socket) {
+                n = send(fd, data, left, MSG_DONTWAIT | MSG_NOSIGNAL);
+            } else {
+                // A line is far below PIPE_BUF: room for it now means the
+                // write cannot block.
+                pollfd ready{fd, POLLOUT, 0};
+                if (kind_[fd] == Kind::Pipe && poll(&ready, 1, 0) != 1)
+                    return EAGAIN;
+                n = write(fd, data, left);
+            }
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -114,7 +117,8 @@ private:
         return 0;
     }
 
-    int flags_[3] = {-1, -1, -1};
+    enum class Kind { File, Pipe, Socket };
+    Kind kind_[3] = {Kind::File, Kind::File, Kind::File};
     bool noted_ = false;
 };
 
@@ -223,7 +227,9 @@ private:
     // guard must never claim a delay the board does not hold.
     void Arm(const std::string &what)
     {
-        Checked_Set(Power_Off_Delay_Setting(1, guard_.board_delay_code), what);
+        // A write the driver failed is "lost ... while setting" it; one the
+        // driver took but did not pass on is "WHAT did not reach the board".
+        Checked_Set(Power_Off_Delay_Setting(1, guard_.board_delay_code), "the board's power-off delay");
         Check_Driver_Fault(what);
     }
 
