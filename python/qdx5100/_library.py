@@ -1,0 +1,112 @@
+"""The C library QDX5100_IO through ctypes, and its port driver's cause.
+
+The library is found the way a C program linked against it finds it: by its
+soname, through the dynamic loader (its cache, LD_LIBRARY_PATH). It loads
+its port driver by bare file name, so whatever puts the simulated driver in
+front for C programs (``qdx5100-sim run``) does the same here.
+
+The library is not thread-safe; every call goes through ``LOCK``.
+"""
+from __future__ import annotations
+
+import ctypes
+import os
+import sys
+import threading
+from typing import Optional
+
+if sys.platform == "win32":
+    LIBRARY_NAME = "QDX5100_IO.dll"
+    DRIVER_NAME = "inpoutx64.dll"
+else:
+    LIBRARY_NAME = "libQDX5100_IO.so.1"
+    DRIVER_NAME = "libinpoutx64.so"
+
+LOCK = threading.RLock()
+
+_library: Optional[ctypes.CDLL] = None
+
+
+def _declare(library: ctypes.CDLL) -> None:
+    """Gives every function its C signature: ctypes would take the setters'
+    unsigned byte status for an int, and pass the RTC bytes as ints."""
+    byte_status = ctypes.c_ubyte
+    for name in _SETTERS_OF_ONE_INT:
+        function = getattr(library, name)
+        function.restype = byte_status
+        function.argtypes = [ctypes.c_int]
+    for name in ("Power_On_Delay_Setting", "Power_Off_Delay_Setting"):
+        function = getattr(library, name)
+        function.restype = byte_status
+        function.argtypes = [ctypes.c_int, ctypes.c_int]
+    library.Wake_On_RTC_Switch_Setting.restype = byte_status
+    library.Wake_On_RTC_Switch_Setting.argtypes = [ctypes.c_int, ctypes.c_ubyte, ctypes.c_ubyte]
+    for name in ("MCU_GPIO_PANIC_Status_Clear", "WDT_Clear_Timer"):
+        getattr(library, name).restype = byte_status
+        getattr(library, name).argtypes = []
+    library.Library_Release.restype = None
+    library.Get_DLL_Version.restype = None
+    library.Get_DLL_Version.argtypes = [ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    # The reads and Library_Initial return int and take nothing.
+
+
+_SETTERS_OF_ONE_INT = (
+    [f"GPIO_SetGPO_{n}" for n in range(1, 9)]
+    + [f"GPIO_SetGPIO_Status_{n}" for n in range(1, 9)]
+    + [f"MCU_GPIO_SetGPO_Status_{n}" for n in (1, 2)]
+    + [
+        "Module_Wireless_LAN_Switch",
+        "EXTERNAL_12V_Power",
+        "Bypass_Car_Battery_Power",
+        "SIM_CARD_Switch_Internal_or_External",
+        "SIM_CARD_Switch",
+        "Module_Wireless_LAN_DIS3_L_Switch",
+        "Module_USB_RCon_Power_Switch",
+        "Module_USB_FCon_Power_Switch",
+        "Module_GPS_Power_Switch",
+        "CANbus_Reset",
+        "CANbus_Power_Reset",
+        "WDT_Switch",
+        "WDT_Time_Setting",
+        "Wake_On_Wireless_WAN_Switch",
+        "Voltage_Select_Setting",
+    ]
+)
+
+
+def library() -> ctypes.CDLL:
+    """The loaded library; loads it on first use.
+
+    Raises OSError (from the loader) when it is not installed."""
+    global _library
+    with LOCK:
+        if _library is None:
+            loaded = ctypes.CDLL(LIBRARY_NAME)
+            _declare(loaded)
+            _library = loaded
+        return _library
+
+
+def driver_fault() -> Optional[str]:
+    """Why the port driver cannot be used, or None when it reports no fault.
+
+    Asks the driver the library has loaded (its optional entry
+    Port_Driver_Fault) and loads none itself."""
+    try:
+        if sys.platform == "win32":
+            handle = ctypes.windll.kernel32.GetModuleHandleW(DRIVER_NAME)  # type: ignore[attr-defined]
+            if not handle:
+                raise OSError
+            driver = ctypes.CDLL(DRIVER_NAME, handle=handle)
+        else:
+            driver = ctypes.CDLL(DRIVER_NAME, mode=os.RTLD_LAZY | os.RTLD_NOLOAD)
+    except OSError:
+        return f"no port driver loaded: {DRIVER_NAME} not found"
+    try:
+        entry = driver.Port_Driver_Fault
+    except AttributeError:
+        return None
+    entry.restype = ctypes.c_char_p
+    entry.argtypes = []
+    fault = entry()
+    return fault.decode(errors="replace") if fault else None
