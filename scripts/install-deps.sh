@@ -18,7 +18,8 @@ test_packages="file dpkg-dev binutils systemd doxygen
     prometheus-node-exporter
     g++-mingw-w64-x86-64 wine wine64
     qemu-system-x86 busybox-static libcap2-bin
-    lintian mmdebstrap"
+    lintian mmdebstrap
+    python3 python3-pytest"
 
 case ${1:-all} in
 run) wanted=$run_packages ;;
