@@ -9,6 +9,7 @@ The library is not thread-safe; every call goes through ``LOCK``.
 """
 from __future__ import annotations
 
+import _ctypes
 import ctypes
 import os
 import sys
@@ -97,16 +98,21 @@ def driver_fault() -> Optional[str]:
             handle = ctypes.windll.kernel32.GetModuleHandleW(DRIVER_NAME)  # type: ignore[attr-defined]
             if not handle:
                 raise OSError
-            driver = ctypes.CDLL(DRIVER_NAME, handle=handle)
+            driver = ctypes.CDLL(DRIVER_NAME, handle=handle)  # no new reference
         else:
             driver = ctypes.CDLL(DRIVER_NAME, mode=os.RTLD_LAZY | os.RTLD_NOLOAD)
     except OSError:
         return f"no port driver loaded: {DRIVER_NAME} not found"
     try:
         entry = driver.Port_Driver_Fault
+        entry.restype = ctypes.c_char_p
+        entry.argtypes = []
+        fault = entry()
+        return fault.decode(errors="replace") if fault else None
     except AttributeError:
         return None
-    entry.restype = ctypes.c_char_p
-    entry.argtypes = []
-    fault = entry()
-    return fault.decode(errors="replace") if fault else None
+    finally:
+        # Give back the reference taken above: the library's own keeps the
+        # driver loaded, and Library_Release must still unload it.
+        if sys.platform != "win32":
+            _ctypes.dlclose(driver._handle)

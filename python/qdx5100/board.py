@@ -94,6 +94,10 @@ class Lines(Generic[T]):
         bit = self._to_bit(value)
         _set(f"setting {self._family} {number}", f"{self._setter}_{number}", bit)
 
+    def __iter__(self) -> Iterator[T]:
+        """The lines' values, line 1 first."""
+        return iter(self.read_all().values())
+
     def read_all(self) -> Dict[int, T]:
         """Every line, by its number."""
         return {line: self[line] for line in range(1, self._count + 1)}
