@@ -19,7 +19,7 @@ test_packages="file dpkg-dev binutils systemd doxygen
     g++-mingw-w64-x86-64 wine wine64
     qemu-system-x86 busybox-static libcap2-bin
     lintian mmdebstrap
-    python3 python3-pytest"
+    python3 python3-pytest mypy"
 
 case ${1:-all} in
 run) wanted=$run_packages ;;

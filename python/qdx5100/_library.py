@@ -95,7 +95,7 @@ def driver_fault() -> Optional[str]:
     Port_Driver_Fault) and loads none itself."""
     try:
         if sys.platform == "win32":
-            handle = ctypes.windll.kernel32.GetModuleHandleW(DRIVER_NAME)  # type: ignore[attr-defined]
+            handle = ctypes.windll.kernel32.GetModuleHandleW(DRIVER_NAME)
             if not handle:
                 raise OSError
             driver = ctypes.CDLL(DRIVER_NAME, handle=handle)  # no new reference
@@ -115,4 +115,4 @@ def driver_fault() -> Optional[str]:
         # Give back the reference taken above: the library's own keeps the
         # driver loaded, and Library_Release must still unload it.
         if sys.platform != "win32":
-            _ctypes.dlclose(driver._handle)
+            _ctypes.dlclose(driver._handle)  # type: ignore[attr-defined]  # POSIX only
