@@ -6,6 +6,7 @@ driver; the driver takes the board's file and the trace from the
 environment at every access."""
 from __future__ import annotations
 
+import itertools
 import os
 import pathlib
 import subprocess
@@ -32,14 +33,13 @@ class Sim:
         return self("show")
 
     def line(self, name: str) -> str:
-        """The line of `show` that starts with a register or CMOS name."""
+        """The entry of `show` for a register or CMOS byte, with the lines
+        its decoded value goes on in."""
         lines = self.show().splitlines()
         for i, line in enumerate(lines):
             if f" {name} " in line:
-                # A decoded value may go on in the next, indented line.
-                rest = lines[i + 1] if i + 1 < len(lines) and lines[i + 1].startswith("    ") and \
-                    "0x" not in lines[i + 1] else ""
-                return line + " " + rest.strip()
+                rest = itertools.takewhile(lambda more: more.startswith(" " * 8), lines[i + 1:])
+                return " ".join([line, *(more.strip() for more in rest)])
         raise AssertionError(f"no {name} in qdx5100-sim show")
 
     def trace(self) -> List[str]:

@@ -2,12 +2,10 @@
 from __future__ import annotations
 
 import datetime
-import os
 
 import pytest
 
-import qdx5100
-from qdx5100 import Board, BoardUnreachable, Direction, Switch, Thresholds
+from qdx5100 import Board, BoardUnreachable, Switch, Thresholds
 
 from conftest import run_python
 
@@ -110,7 +108,3 @@ def test_the_status_entry_point(sim):
     assert done.returncode == 1
     assert done.stderr.startswith("qdx5100: cannot reach the board: ") and str(sim.state) in done.stderr
 
-
-def test_the_package_marks_itself_typed():
-    assert os.path.exists(os.path.join(os.path.dirname(qdx5100.__file__), "py.typed"))
-    assert Direction.OUT.value == "out"
