@@ -121,13 +121,15 @@ case $CFLAGS in
     echo "-- the Python package qdx5100"
     "$sim" reset
     "$sim" gpi 2 high
-    out=$("$sim" run -- python3 -c "import qdx5100
+    # A library outside the loader's folders is found through LD_LIBRARY_PATH,
+    # as for the examples.
+    out=$(LD_LIBRARY_PATH="$prefix/$libdir" "$sim" run -- python3 -c "import qdx5100
 with qdx5100.Board() as board:
     board.gpo[4] = True
     print(board.gpi[2], board.gpo[4], board.voltage_mode.value)") || fail "import qdx5100 on the simulated board failed"
     [ "$out" = "True True 9V-36V" ] || fail "qdx5100 on the simulated board printed: $out"
     "$sim" show | grep -q 'REG_GPO  *0x08 ' || fail "qdx5100 left GPO 4 low"
-    status=$("$sim" run -- python3 -m qdx5100) || fail "python3 -m qdx5100 failed"
+    status=$(LD_LIBRARY_PATH="$prefix/$libdir" "$sim" run -- python3 -m qdx5100) || fail "python3 -m qdx5100 failed"
     echo "$status" | grep -q '^gpi  *low high low ' || fail "python3 -m qdx5100 does not show GPI 2 high: $status"
     ;;
 esac
