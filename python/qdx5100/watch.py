@@ -88,8 +88,12 @@ def _next_poll(deadline: float, interval: float) -> float:
 
 def watch(board: "Board", interval: datetime.timedelta = DEFAULT_INTERVAL,
           initial: bool = False) -> Iterator[Event]:
-    """Events of changed inputs, without end; see Board.watch."""
-    seconds = _interval_seconds(interval)
+    """Events of changed inputs, without end; see Board.watch. The interval
+    is checked here, before the first read."""
+    return _watch(board, _interval_seconds(interval), initial)
+
+
+def _watch(board: "Board", seconds: float, initial: bool) -> Iterator[Event]:
     first = read_inputs(board)
     changes = _Changes(first)
     if initial:
@@ -101,11 +105,14 @@ def watch(board: "Board", interval: datetime.timedelta = DEFAULT_INTERVAL,
         deadline = _next_poll(deadline, seconds)
 
 
-async def watch_async(board: "Board", interval: datetime.timedelta = DEFAULT_INTERVAL,
-                      initial: bool = False) -> AsyncIterator[Event]:
+def watch_async(board: "Board", interval: datetime.timedelta = DEFAULT_INTERVAL,
+                initial: bool = False) -> AsyncIterator[Event]:
     """The same for asyncio: the reads run in a worker thread, so the event
     loop never waits on the board."""
-    seconds = _interval_seconds(interval)
+    return _watch_async(board, _interval_seconds(interval), initial)
+
+
+async def _watch_async(board: "Board", seconds: float, initial: bool) -> AsyncIterator[Event]:
     first = await asyncio.to_thread(read_inputs, board)
     changes = _Changes(first)
     if initial:

@@ -32,7 +32,8 @@ REJECTED = [
      lambda b: b.set_wake_on_rtc(True, datetime.time(7, 30, tzinfo=datetime.timezone.utc)), ValueError),
     ("wake at '07:30'", lambda b: b.set_wake_on_rtc(True, "07:30"), TypeError),
     ("thresholds as code", lambda b: b.set_thresholds(2), TypeError),
-    ("watch every 0 s", lambda b: next(b.watch(datetime.timedelta(0))), ValueError),
+    ("watch every 0 s", lambda b: b.watch(datetime.timedelta(0)), ValueError),
+    ("watch_async every -1 s", lambda b: b.watch_async(datetime.timedelta(seconds=-1)), ValueError),
 ]
 
 
