@@ -111,7 +111,8 @@ PROGRAM' runs a program on the simulated board instead of the real one.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-qdx5100)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
-# Pure Python over the library through ctypes: Debian's python3 alone.
+# Pure Python over the library through ctypes: Debian's python3 alone. Its
+# postinst byte-compiles the modules with py3compile, its prerm removes them.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3:any, ${library_package} (>= ${PROJECT_VERSION})")
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION
 "Python package for the on-board I/O of the QDX5100 board
