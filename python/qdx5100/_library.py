@@ -9,7 +9,6 @@ The library is not thread-safe; every call goes through ``LOCK``.
 """
 from __future__ import annotations
 
-import _ctypes
 import ctypes
 import os
 import sys
@@ -88,31 +87,55 @@ def library() -> ctypes.CDLL:
         return _library
 
 
+_FaultEntry = ctypes.CFUNCTYPE(ctypes.c_char_p)
+
+
+class _Loader:
+    """dlopen, dlsym and dlclose of the process (glibc has them in libc),
+    declared once: asking the driver after every call must be cheap."""
+
+    def __init__(self) -> None:
+        process = ctypes.CDLL(None)
+        self.dlopen = process.dlopen
+        self.dlopen.restype = ctypes.c_void_p
+        self.dlopen.argtypes = [ctypes.c_char_p, ctypes.c_int]
+        self.dlsym = process.dlsym
+        self.dlsym.restype = ctypes.c_void_p
+        self.dlsym.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+        self.dlclose = process.dlclose
+        self.dlclose.argtypes = [ctypes.c_void_p]
+
+
+_loader: Optional[_Loader] = None
+
+
 def driver_fault() -> Optional[str]:
     """Why the port driver cannot be used, or None when it reports no fault.
 
     Asks the driver the library has loaded (its optional entry
     Port_Driver_Fault) and loads none itself."""
-    try:
-        if sys.platform == "win32":
-            handle = ctypes.windll.kernel32.GetModuleHandleW(DRIVER_NAME)
-            if not handle:
-                raise OSError
-            driver = ctypes.CDLL(DRIVER_NAME, handle=handle)  # no new reference
-        else:
-            driver = ctypes.CDLL(DRIVER_NAME, mode=os.RTLD_LAZY | os.RTLD_NOLOAD)
-    except OSError:
+    global _loader
+    if sys.platform == "win32":
+        module = ctypes.windll.kernel32.GetModuleHandleW(DRIVER_NAME)  # no new reference
+        if not module:
+            return f"no port driver loaded: {DRIVER_NAME} not found"
+        try:
+            entry = ctypes.CDLL(DRIVER_NAME, handle=module).Port_Driver_Fault
+        except AttributeError:
+            return None
+        entry.restype = ctypes.c_char_p
+        found = entry()
+        return found.decode(errors="replace") if found else None
+    if _loader is None:
+        _loader = _Loader()
+    handle = _loader.dlopen(DRIVER_NAME.encode(), os.RTLD_LAZY | os.RTLD_NOLOAD)
+    if not handle:
         return f"no port driver loaded: {DRIVER_NAME} not found"
     try:
-        entry = driver.Port_Driver_Fault
-        entry.restype = ctypes.c_char_p
-        entry.argtypes = []
-        fault = entry()
+        address = _loader.dlsym(handle, b"Port_Driver_Fault")
+        fault = _FaultEntry(address)() if address else None
         return fault.decode(errors="replace") if fault else None
-    except AttributeError:
-        return None
     finally:
         # Give back the reference taken above: the library's own keeps the
         # driver loaded, and Library_Release must still unload it.
-        if sys.platform != "win32":
-            _ctypes.dlclose(driver._handle)  # type: ignore[attr-defined]  # POSIX only
+        _loader.dlclose(handle)
