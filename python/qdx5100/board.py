@@ -1,4 +1,4 @@
-"""The board: one object per program, used as a context manager."""
+"""The board, used as a context manager."""
 from __future__ import annotations
 
 import ctypes
@@ -155,7 +155,11 @@ class Board:
     Errors: BoardUnreachable (the driver cannot be bound, or an access was
     lost: a setter never returns quietly when its write did not reach the
     board); ValueError or TypeError for an argument the board does not take,
-    raised before any port access."""
+    raised before any port access. After a lost access the driver may stay
+    closed until it is bound anew: leave the ``with`` block (or ``close()``)
+    and enter it again. Board objects share the process's one library:
+    ``close()`` releases the driver for all of them, and the next call of
+    any binds it again."""
 
     def __init__(self) -> None:
         self.gpi: Lines[bool] = Lines("GPI", "GPIO_ReadGPI", 8, None, bool)
@@ -301,14 +305,14 @@ class Board:
         """Measures the input voltage in volts; takes 50 ms."""
         return _read("measuring the input voltage", "Voltage_Get_Value") / 1000.0
 
-    def status(self, measure: bool = False) -> Dict[str, Union[bool, str, float, List[str]]]:
+    def status(self, measure: bool = False) -> Dict[str, Union[str, float, List[str]]]:
         """Everything the board can be read for, in qdx5100-io's words:
         ``{"gpi": ["high", "low", ...], "ignition": "on", ...}``; the voltage
         only when ``measure``."""
         def levels(lines: Lines[bool]) -> List[str]:
             return ["high" if level else "low" for level in lines.read_all().values()]
 
-        report: Dict[str, Union[bool, str, float, List[str]]] = {
+        report: Dict[str, Union[str, float, List[str]]] = {
             "direction": [d.value for d in self.direction.read_all().values()],
             "gpi": levels(self.gpi),
             "gpo": levels(self.gpo),
