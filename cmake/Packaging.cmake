@@ -4,6 +4,7 @@
 #   qdx5100-io-tools    qdx5100-io, its man page and its systemd units
 #   qdx5100-io-utility  the desktop utility and its man page
 #   qdx5100-sim         the simulated board's driver, qdx5100-sim and its man page
+#   python3-qdx5100     the Python package qdx5100
 # scripts/package.sh builds them. Included last, once every target exists.
 # cmake/debian/ holds what makes them Debian packages: the copyright file,
 # the changelog, maintainer scripts and lintian overrides, put in place by
@@ -22,7 +23,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL library development tools simulator)
+set(CPACK_COMPONENTS_ALL library development tools simulator python)
 if(TARGET QDX5100_IO_Utility)
     list(APPEND CPACK_COMPONENTS_ALL utility)
 endif()
@@ -106,5 +107,19 @@ set(CPACK_COMPONENT_SIMULATOR_DESCRIPTION
 A port driver that keeps a simulated board in a file, and the control tool
 qdx5100-sim that shows the board and sets its inputs. 'qdx5100-sim run
 PROGRAM' runs a program on the simulated board instead of the real one.")
+
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-qdx5100)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+# Pure Python over the library through ctypes: Debian's python3 alone. Its
+# postinst byte-compiles the modules with py3compile, its prerm removes them.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3:any, ${library_package} (>= ${PROJECT_VERSION})")
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+"Python package for the on-board I/O of the QDX5100 board
+The package qdx5100 gives the board's inputs, outputs, watchdog, power
+and wake-up settings in Python's terms: a Board context manager, levels
+as bool, delays as timedelta, errors as exceptions that carry the port
+driver's cause, and watch() iterators of input changes for plain and
+asyncio code. 'python3 -m qdx5100' prints the board's status.")
 
 include(CPack)

@@ -18,7 +18,8 @@ test_packages="file dpkg-dev binutils systemd doxygen
     prometheus-node-exporter
     g++-mingw-w64-x86-64 wine wine64 fonts-wine
     qemu-system-x86 busybox-static libcap2-bin
-    lintian mmdebstrap faketime"
+    lintian mmdebstrap faketime
+    python3 python3-pytest mypy"
 
 case ${1:-all} in
 run) wanted=$run_packages ;;

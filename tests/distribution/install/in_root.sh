@@ -98,6 +98,13 @@ rm -rf /tmp/work && mkdir /tmp/work && chown nobody:nogroup /tmp/work
 setpriv --reuid=nobody --regid=nogroup --groups=qdx5100 --inh-caps=-all --bounding-set=-all -- \
     env HOME=/tmp/work USER=nobody "$here/run_installed.sh" /usr "$libdir" /tmp/work
 
+step "the Python package, imported by root"
+# Its byte-compiled modules come from its postinst and go with its prerm; an
+# import by root must not add any that no package removes.
+python3 -c 'import qdx5100, qdx5100.__main__' || fail "root cannot import qdx5100"
+ls /usr/lib/python3/dist-packages/qdx5100/__pycache__/board.*.pyc >/dev/null 2>&1 ||
+    fail "python3-qdx5100's postinst byte-compiled nothing"
+
 step "apt-get purge"
 dpkg-query -L "$@" | grep -v '^/\.$' | sort -u >/tmp/owned
 apt purge "$@"

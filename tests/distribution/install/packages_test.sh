@@ -44,6 +44,7 @@ for package in $packages; do
     *-dev) requires "$library (= $version-1)" ;;
     *-utility) requires "$library (>= $version)" && requires libqt6widgets6 ;;
     *-tools) requires "$library (>= $version)" && requires libcap2-bin && requires adduser ;;
+    python3-*) requires "$library (>= $version)" && requires python3:any ;;
     *) requires "$library (>= $version)" ;;
     esac
 done

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs what an installation holds on its simulated board: the installed
-# programs, and a consumer built against the installed library, once as a
+# programs, a consumer built against the installed library, once as a
 # CMake project through find_package and once with plain cc through
-# pkg-config.
+# pkg-config, the examples and the Python package qdx5100.
 #
 # Usage: run_installed.sh PREFIX LIBDIR WORK
 #   PREFIX  the installation, holding bin/, include/ and LIBDIR/
@@ -94,8 +94,11 @@ run_examples="$work/example"
 # A sanitized library loads only into programs built with the sanitizer.
 case $CFLAGS in
 *-fsanitize*) echo "   (the Python example needs a library built without sanitizers: left out)" ;;
-*) run_examples="$run_examples python3:$examples/inputs_and_outputs.py" ;;
+*) run_examples="$run_examples python3:$examples/inputs_and_outputs.py
+    python3:$prefix/share/doc/python3-qdx5100/examples/inputs_and_outputs.py" ;;
 esac
+# The package qdx5100 where an installation puts it; /usr's is python3's own.
+export PYTHONPATH="$prefix/lib/python3/dist-packages"
 for example in $run_examples; do
     case $example in python3:*) set -- python3 "${example#python3:}" ;; *) set -- "$example" ;; esac
     "$sim" reset
@@ -111,6 +114,25 @@ for example in $run_examples; do
         ! grep -q 'gives no cause' "$work/err" ||
         fail "$* without a board: exit $status, $(cat "$work/out" "$work/err")"
 done
+
+case $CFLAGS in
+*-fsanitize*) ;;
+*)
+    echo "-- the Python package qdx5100"
+    "$sim" reset
+    "$sim" gpi 2 high
+    # A library outside the loader's folders is found through LD_LIBRARY_PATH,
+    # as for the examples.
+    out=$(LD_LIBRARY_PATH="$prefix/$libdir" "$sim" run -- python3 -c "import qdx5100
+with qdx5100.Board() as board:
+    board.gpo[4] = True
+    print(board.gpi[2], board.gpo[4], board.voltage_mode.value)") || fail "import qdx5100 on the simulated board failed"
+    [ "$out" = "True True 9V-36V" ] || fail "qdx5100 on the simulated board printed: $out"
+    "$sim" show | grep -q 'REG_GPO  *0x08 ' || fail "qdx5100 left GPO 4 low"
+    status=$(LD_LIBRARY_PATH="$prefix/$libdir" "$sim" run -- python3 -m qdx5100) || fail "python3 -m qdx5100 failed"
+    echo "$status" | grep -q '^gpi  *low high low ' || fail "python3 -m qdx5100 does not show GPI 2 high: $status"
+    ;;
+esac
 
 echo "-- the API reference"
 reference="$prefix/share/doc/libqdx5100-io-dev/html"
