@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "QDX5100_IO.h"
+#include "QDX5100_IO_driver.h"
 #include "gpio_rows.h"
 #include "main_dialog_template.h"
 #include "read_texts.h"
@@ -13,6 +14,12 @@ namespace {
 
 const std::vector<std::string> DISABLE_ENABLE = {"Disable", "Enable"};
 const std::vector<std::string> DONT_CARE_RESET = {"Don't care", "Reset"};
+
+std::string DriverFault()
+{
+    const char *fault = QDX5100_IO_Driver_Fault();
+    return fault ? fault : "the port driver reports no fault";
+}
 
 } // namespace
 
@@ -38,8 +45,10 @@ bool CQDX5100_IO_UtilityDlg::OnInitDialog()
 
     SetIcon(IDR_MAINFRAME);
 
+    // The box's text stays short; its details say what the port driver
+    // reports, or that none was found.
     if (Library_Initial() == 0)
-        ShowMessage("Initial Library failed!!!", ui::ApplicationName());
+        ShowMessage("Initial Library failed!!!", ui::ApplicationName(), ui::MessageIcon::None, DriverFault());
 
     PopulateInitialState();
     return true;
