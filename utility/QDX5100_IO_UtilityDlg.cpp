@@ -1,8 +1,8 @@
 #include "QDX5100_IO_UtilityDlg.h"
 
 #include "AboutDlg.h"
+#include "driver_fault.h"
 #include "QDX5100_IO.h"
-#include "QDX5100_IO_driver.h"
 #include "gpio_rows.h"
 #include "main_dialog_template.h"
 #include "read_texts.h"
@@ -14,12 +14,6 @@ namespace {
 
 const std::vector<std::string> DISABLE_ENABLE = {"Disable", "Enable"};
 const std::vector<std::string> DONT_CARE_RESET = {"Don't care", "Reset"};
-
-std::string DriverFault()
-{
-    const char *fault = QDX5100_IO_Driver_Fault();
-    return fault ? fault : "the port driver reports no fault";
-}
 
 } // namespace
 
