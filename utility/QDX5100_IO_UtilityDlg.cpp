@@ -1,8 +1,8 @@
 #include "QDX5100_IO_UtilityDlg.h"
 
 #include "AboutDlg.h"
-#include "driver_fault.h"
 #include "QDX5100_IO.h"
+#include "driver_fault.h"
 #include "gpio_rows.h"
 #include "main_dialog_template.h"
 #include "read_texts.h"
