@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "QDX5100_IO.h"
+#include "driver_fault.h"
 #include "gpio_rows.h"
 #include "main_dialog_template.h"
 #include "read_texts.h"
@@ -38,8 +39,10 @@ bool CQDX5100_IO_UtilityDlg::OnInitDialog()
 
     SetIcon(IDR_MAINFRAME);
 
+    // The box's text stays short; its details say what the port driver
+    // reports, or that none was found.
     if (Library_Initial() == 0)
-        ShowMessage("Initial Library failed!!!", ui::ApplicationName());
+        ShowMessage("Initial Library failed!!!", ui::ApplicationName(), ui::MessageIcon::None, DriverFault());
 
     PopulateInitialState();
     return true;

@@ -3,11 +3,25 @@
 
 #include "QDX5100_IO.h"
 #include "QDX5100_IO_UtilityApp.h"
+#include "command_line.h"
 #include "privilege.h"
 #include "ui/application.h"
 
 int main(int argc, char *argv[])
 {
+    // Help and version are answered before anything touches the board or
+    // the toolkit, which would need a display.
+    switch (utility::Read_Request(argc, argv)) {
+    case utility::Request::Help:
+        utility::Print_Usage(stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case utility::Request::Version:
+        utility::Print_Version(stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case utility::Request::Window:
+        break;
+    }
+
     // Started with the capability for the ports (setcap, or root), the
     // program binds the driver with it and then gives up every capability,
     // before the toolkit loads plugins, themes and input methods from paths
@@ -21,6 +35,10 @@ int main(int argc, char *argv[])
     }
 
     ui::Application application(argc, argv);
+    // The toolkit has taken its own options out of argv; what is left is
+    // unknown.
+    if (argc > 1)
+        return utility::Reject_Argument(argv[1]);
     theApp.InitInstance();
     return 0;
 }

@@ -301,21 +301,25 @@ void TestUiLayer::messageBoxIsOwnedByDialog()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
-    bool seen = false;
-    QTimer::singleShot(0, &dialog, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        seen = true;
-        QCOMPARE(box->parentWidget(), &dialog);
-        QCOMPARE(box->text(), QString("Look out"));
-        QCOMPARE(box->windowTitle(), QString("Caption"));
-        QCOMPARE(box->icon(), QMessageBox::Warning);
-        QCOMPARE(box->buttons().size(), 1);
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    });
-    dialog.ShowMessage("Look out", "Caption", ui::MessageIcon::Warning);
-    QVERIFY(seen);
-    QVERIFY(dialog.isVisible());
+    // Without details, and with details that leave the text as it is.
+    for (const QString &details : {QString(), QString("Why: the cause")}) {
+        bool seen = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            seen = true;
+            QCOMPARE(box->parentWidget(), &dialog);
+            QCOMPARE(box->text(), QString("Look out"));
+            QCOMPARE(box->windowTitle(), QString("Caption"));
+            QCOMPARE(box->icon(), QMessageBox::Warning);
+            QCOMPARE(box->detailedText(), details);
+            QCOMPARE(box->buttons().size(), details.isEmpty() ? 1 : 2); // OK, and Show Details...
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        dialog.ShowMessage("Look out", "Caption", ui::MessageIcon::Warning, details.toStdString());
+        QVERIFY(seen);
+        QVERIFY(dialog.isVisible());
+    }
 }
 
 void TestUiLayer::systemMenuRunsSysCommand()

@@ -24,6 +24,7 @@ void TestUtilityNoDriver::opensWithFailureBoxAndErrorTexts()
     QCOMPARE(recorder.boxes().size(), 1);
     const MessageBoxRecorder::Box &box = recorder.boxes().first();
     QCOMPARE(box.request.text, QString("Initial Library failed!!!"));
+    QCOMPARE(box.request.details, QString("no port driver loaded: libinpoutx64.so not found"));
     QCOMPARE(box.request.caption, ProgramName());
     QCOMPARE(box.request.icon, ui::MessageIcon::None);
     QCOMPARE(box.request.owner, &window.dialog());

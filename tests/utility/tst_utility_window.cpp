@@ -1,5 +1,6 @@
 // The main window on the recording test driver: its frame and layout, what
 // it shows when it opens, the About box, and the release of the library.
+#include <algorithm>
 #include <memory>
 
 #include <QAction>
@@ -12,6 +13,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 #include <QTimer>
 
@@ -44,6 +47,89 @@ bool InView(const QScrollArea *area, const QWidget *control)
     const QRect place(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
     const QRect shown = place & area->viewport()->rect();
     return shown.size() == control->size().boundedTo(area->viewport()->size());
+}
+
+// A line edit keeps this many pixels free on each side of its text, inside
+// its contents rectangle; Qt fixes it and gives no way to ask.
+constexpr int LINE_EDIT_TEXT_MARGIN = 2;
+
+// The room a line edit's text has, inside any frame it draws.
+int LineEditTextWidth(const QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QMargins margins = edit->textMargins();
+    return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - margins.left() -
+           margins.right() - 2 * LINE_EDIT_TEXT_MARGIN;
+}
+
+// The room a list's items have: its edit field, left of the drop-down arrow
+// and inside the frame, less the text margins of the line edit in it.
+int ListTextWidth(const ui::DropDownList *list)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.rect = list->rect();
+    option.editable = true;
+    option.frame = list->hasFrame();
+    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    const QMargins margins = list->lineEdit()->textMargins();
+    return std::min(field.width(), list->lineEdit()->width()) - margins.left() - margins.right() -
+           2 * LINE_EDIT_TEXT_MARGIN;
+}
+
+// Every control whose text, in the control's own font, does not fit where
+// the control draws it: a button's contents, a label's rectangle (wrapped
+// at spaces as shown), a group box's frame, an edit field's text area, and
+// for a list each of its items.
+QStringList ClippedTexts(const ui::Dialog &dialog)
+{
+    QStringList clipped;
+    const auto check = [&](QWidget *control, const QString &text, int room) {
+        const int width = QFontMetrics(control->font()).horizontalAdvance(text);
+        if (width > room)
+            clipped << QStringLiteral("%1: \"%2\" is %3 px wide, room for %4").arg(Describe(dialog, control), text)
+                           .arg(width).arg(room);
+    };
+    for (QWidget *control : dialog.findChildren<QWidget *>()) {
+        if (auto *button = qobject_cast<QPushButton *>(control)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+            for (const QString &line : button->text().split('\n'))
+                check(button, line, room);
+        } else if (auto *label = qobject_cast<QLabel *>(control)) {
+            if (label->text().isEmpty())
+                continue;
+            const QRect room = label->contentsRect();
+            const QRect needed = QFontMetrics(label->font())
+                                     .boundingRect(QRect(0, 0, room.width(), 10000),
+                                                   Qt::TextWordWrap | label->alignment(), label->text());
+            if (needed.width() > room.width() || needed.height() > room.height())
+                clipped << QStringLiteral("%1: needs %2 x %3 px, has %4 x %5")
+                               .arg(Describe(dialog, label))
+                               .arg(needed.width()).arg(needed.height()).arg(room.width()).arg(room.height());
+        } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.textAlignment = group->alignment();
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+            if (!group->rect().contains(title))
+                clipped << QStringLiteral("%1: its title does not fit").arg(Describe(dialog, group));
+        } else if (auto *list = qobject_cast<ui::DropDownList *>(control)) {
+            for (int index = 0; index < list->count(); ++index)
+                check(list, list->itemText(index), ListTextWidth(list));
+        } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+            if (!qobject_cast<ui::DropDownList *>(edit->parentWidget()))
+                check(edit, edit->text(), LineEditTextWidth(edit));
+        }
+    }
+    return clipped;
 }
 
 QScreen *ScreenNamed(const QString &name)
@@ -83,6 +169,8 @@ private slots:
 
     void inputVoltageByMode_data();
     void inputVoltageByMode();
+    void textsFitTheirControls_data();
+    void textsFitTheirControls();
     void fixedLists_data();
     void fixedLists();
     void gpioColumnReadBack_data();
@@ -396,6 +484,24 @@ void TestUtilityWindow::inputVoltageByMode()
     QCOMPARE(window.text(1052), offered ? thresholds.first() : QString());
 }
 
+void TestUtilityWindow::textsFitTheirControls_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("9V~36V") << 0;
+    QTest::newRow("24V") << 2;
+    QTest::newRow("12V") << 3;
+}
+
+// At the dialog font, in each input-voltage mode with its thresholds.
+void TestUtilityWindow::textsFitTheirControls()
+{
+    QFETCH(int, mode);
+    ResetBoard(mode);
+    OpenWindow window;
+    const QStringList clipped = ClippedTexts(window.dialog());
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+}
+
 void TestUtilityWindow::fixedLists_data()
 {
     QTest::addColumn<int>("list");
@@ -543,6 +649,8 @@ void TestUtilityWindow::failedInitialisationShowsBoxBeforeWindow()
         QCOMPARE(recorder.boxes().size(), 1);
         const MessageBoxRecorder::Box &box = recorder.boxes().first();
         QCOMPARE(box.request.text, QString("Initial Library failed!!!"));
+        // The recording driver is found but names no cause of its own.
+        QCOMPARE(box.request.details, QString("the port driver gives no cause"));
         QCOMPARE(box.request.caption, ProgramName());
         QCOMPARE(box.request.icon, ui::MessageIcon::None);
         QCOMPARE(box.request.owner, &window.dialog());

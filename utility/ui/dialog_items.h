@@ -55,9 +55,10 @@ public:
     virtual void OnClicked(int id, std::function<void()> handler) = 0;
 
     // A message box owned by the dialog, OK button only; returns when the
-    // user has dismissed it.
+    // user has dismissed it. Details, when given, are there to be unfolded
+    // below the text where the toolkit can; the text stays as it is.
     virtual void ShowMessage(const std::string &text, const std::string &caption,
-                             MessageIcon icon = MessageIcon::None) = 0;
+                             MessageIcon icon = MessageIcon::None, const std::string &details = {}) = 0;
 
     // Appends to the window's system menu a separator, or an item that runs
     // OnSysCommand() with its command value.

@@ -556,9 +556,10 @@ void Dialog::ScrollToFocus(QWidget *focus)
                                 control->height() / 2 + m_units.toPixelsY(FOCUS_MARGIN));
 }
 
-void Dialog::ShowMessage(const std::string &text, const std::string &caption, MessageIcon icon)
+void Dialog::ShowMessage(const std::string &text, const std::string &caption, MessageIcon icon,
+                         const std::string &details)
 {
-    ShowMessageBox({this, FromUtf8(text), FromUtf8(caption), icon});
+    ShowMessageBox({this, FromUtf8(text), FromUtf8(caption), icon, FromUtf8(details)});
 }
 
 bool Dialog::HandleKey(QObject *target, QKeyEvent *event)

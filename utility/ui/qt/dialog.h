@@ -85,7 +85,7 @@ public:
     bool IsItemEnabled(int id) const override;
     void OnClicked(int id, std::function<void()> handler) override;
     void ShowMessage(const std::string &text, const std::string &caption,
-                     MessageIcon icon = MessageIcon::None) override;
+                     MessageIcon icon = MessageIcon::None, const std::string &details = {}) override;
     void AppendSystemMenuSeparator() override;
     void AppendSystemMenuItem(const std::string &text, int command) override;
     void SetIcon(int iconId) override;

@@ -22,6 +22,8 @@ void ShowMessageBox(const MessageBoxRequest &request)
     }
     QMessageBox box(request.icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
                     request.caption, request.text, QMessageBox::Ok, request.owner);
+    if (!request.details.isEmpty())
+        box.setDetailedText(request.details);
     box.exec();
 }
 

@@ -1,6 +1,6 @@
 // Message boxes owned by a dialog: a text, a caption and an OK button, with
-// or without the warning icon. Tests install an interceptor to see every box
-// instead of having it shown.
+// or without the warning icon, with or without details to unfold. Tests
+// install an interceptor to see every box instead of having it shown.
 #ifndef QDX5100_UI_QT_MESSAGE_BOX_H
 #define QDX5100_UI_QT_MESSAGE_BOX_H
 
@@ -19,6 +19,7 @@ struct MessageBoxRequest {
     QString text;
     QString caption;
     MessageIcon icon;
+    QString details; // empty: the box has no details
 };
 
 using MessageBoxInterceptor = std::function<void(const MessageBoxRequest &)>;

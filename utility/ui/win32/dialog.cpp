@@ -208,7 +208,10 @@ bool Dialog::IsItemEnabled(int id) const
     return item && IsWindowEnabled(item);
 }
 
-void Dialog::ShowMessage(const std::string &text, const std::string &caption, MessageIcon icon)
+// A plain message box has no place for details that the user unfolds; the
+// text is left as it stands rather than run together with them.
+void Dialog::ShowMessage(const std::string &text, const std::string &caption, MessageIcon icon,
+                         const std::string &)
 {
     const UINT type = MB_OK | (icon == MessageIcon::Warning ? MB_ICONWARNING : 0);
     MessageBoxW(m_window->hwnd, Widen(text).c_str(), Widen(caption).c_str(), type);
