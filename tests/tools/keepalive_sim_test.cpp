@@ -106,7 +106,7 @@ TEST_F(Keepalive_Sim_Test, ExitsWithinOneRoundWhenAnotherProcessChangesTheWatchd
         const auto ran_on = Time_To_Exit(ROUND + 5s);
         const Run_Result result = Finish_Keepalive();
         EXPECT_EQ(result.status, 1) << result;
-        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(Without_Late_Rounds(result.err), c.message);
         EXPECT_LT(ran_on.count(), (ROUND + LATE).count());
         EXPECT_THAT(Show(), ContainsRegex(std::string("REG_WDT +") + c.register_left));
     }
@@ -119,7 +119,7 @@ TEST_F(Keepalive_Sim_Test, HangUpStopsTheWatchdog)
     Time_To_Exit(5s);
     const Run_Result result = Finish_Keepalive();
     EXPECT_EQ(result.status, 0) << result;
-    EXPECT_THAT(result.err, ::testing::IsEmpty());
+    EXPECT_THAT(Without_Late_Rounds(result.err), ::testing::IsEmpty());
     EXPECT_THAT(Show(), ContainsRegex("REG_WDT +0x02"));
 }
 

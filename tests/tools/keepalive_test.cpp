@@ -58,7 +58,7 @@ TEST_F(Keepalive_Test, RestartsTheCountAtTheIntervalAndStopsTheWatchdogOnSigterm
     const auto waited = Start_And_Wait({"wdt", "keepalive", "--timeout", "2s", "--interval", "100ms"}, 4);
     const Run_Result result = Stop(SIGTERM);
     EXPECT_EQ(result.status, 0) << result;
-    EXPECT_THAT(result.err, ::testing::IsEmpty());
+    EXPECT_THAT(Without_Late_Rounds(result.err), ::testing::IsEmpty());
 
     const std::vector<std::string> trace = Trace();
     // Time-out code 1 (2 s) first, then the start, then the restarts, then the stop.

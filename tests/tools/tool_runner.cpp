@@ -151,3 +151,14 @@ void Recording_Test::SetUp()
     Use_Driver_Folder(QDX_RECORDING_DIR);
     environment_["QDX_RECORDING_TRACE"] = trace_file_.string();
 }
+
+std::string Without_Late_Rounds(const std::string &err)
+{
+    std::istringstream lines(err);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("qdx5100-io: the watchdog's count was restarted ", 0) != 0)
+            kept += line + "\n";
+    }
+    return kept;
+}

@@ -21,6 +21,10 @@ struct Run_Result {
 
 std::ostream &operator<<(std::ostream &out, const Run_Result &result);
 
+// A keep-alive's stderr less its notes of late rounds, which a loaded
+// machine may cause in any test that is not about them.
+std::string Without_Late_Rounds(const std::string &err);
+
 // A temporary folder and an environment for the child processes of one test.
 class Tool_Test : public ::testing::Test {
 protected:
