@@ -46,16 +46,31 @@ std::vector<Line_Value> Line_Values(const Invocation &invocation, const Line_Fam
     return values;
 }
 
+// A GPO drives its pin only while its GPIO line is an output; the level is
+// stored either way, so the write is made and the user told.
+void Warn_If_Input(int line)
+{
+    if (Checked(DIRECTION_READ[line - 1](), "the direction of GPIO " + std::to_string(line)) == 0)
+        std::fprintf(stderr,
+                     "qdx5100-io: warning: GPIO line %d is set as an input, so GPO %d does not drive it; "
+                     "make it an output with 'qdx5100-io gpio dir set %d out'\n",
+                     line, line, line);
+}
+
 template <size_t N>
 Action Line_Set(const Invocation &invocation, Line_Family family, const std::array<Bit_Set, N> &setters,
-                int (*parse)(const std::string &))
+                int (*parse)(const std::string &), void (*after)(int line) = nullptr)
 {
     const Line_Family_Info &info = Info(family);
     const std::vector<Line_Value> values = Line_Values(invocation, info, parse);
     const std::string name = info.name;
-    return [setters, values, name](Report &) {
+    return [setters, values, name, after](Report &) {
         for (const Line_Value &v : values)
             Checked_Set(setters[v.line - 1](v.value), name + " " + std::to_string(v.line));
+        for (const Line_Value &v : values) {
+            if (after)
+                after(v.line);
+        }
     };
 }
 
@@ -77,24 +92,9 @@ const Power_Line POWER_LINES[] = {
 
 } // namespace
 
-// A GPO drives its pin only while its GPIO line is an output; the level is
-// stored either way, so the write is made and the user told.
 Action Prepare_Gpo_Set(const Invocation &invocation)
 {
-    const Action set = Line_Set(invocation, Line_Family::Gpo, GPO_SET, Parse_Level);
-    std::vector<int> lines;
-    for (const Line_Value &v : Line_Values(invocation, Info(Line_Family::Gpo), Parse_Level))
-        lines.push_back(v.line);
-    return [set, lines](Report &report) {
-        set(report);
-        for (const int line : lines) {
-            if (Checked(DIRECTION_READ[line - 1](), "the direction of GPIO " + std::to_string(line)) == 0)
-                std::fprintf(stderr,
-                             "qdx5100-io: warning: GPIO line %d is set as an input, so GPO %d does not drive it; "
-                             "make it an output with 'qdx5100-io gpio dir set %d out'\n",
-                             line, line, line);
-        }
-    };
+    return Line_Set(invocation, Line_Family::Gpo, GPO_SET, Parse_Level, Warn_If_Input);
 }
 
 Action Prepare_Direction_Set(const Invocation &invocation)
