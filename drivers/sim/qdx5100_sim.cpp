@@ -28,7 +28,7 @@ const char *const PROGRAM = "qdx5100-sim";
 using Change = std::function<void(Board &)>;
 
 const char *const USAGE =
-    "Usage: qdx5100-sim [OPTION] COMMAND [ARGUMENT...]\n"
+    "Usage: qdx5100-sim COMMAND [ARGS]...\n"
     "Shows the simulated QDX5100 board and sets the world around it.\n"
     "\n"
     "Commands:\n"
@@ -57,7 +57,10 @@ const char *const USAGE =
     "\n"
     "Options:\n"
     "  -h, --help            show this help and exit\n"
-    "  -V, --version         show the version and exit\n"
+    "  -v, --version         show the version and exit (-V also)\n"
+    "\n"
+    "Exit status: 0 done, 2 bad command line, 1 any other failure; 'run' exits\n"
+    "with the program's status, 126 or 127 when it cannot start it.\n"
     "\n"
     "The board is kept in the file named by QDX5100_SIM_STATE, by default\n"
     "$XDG_STATE_HOME/qdx5100-sim/board.state (~/.local/state/qdx5100-sim/...).\n"
@@ -73,6 +76,17 @@ bool Fail(const std::string &message)
     return false;
 }
 
+// Exit status 2, as qdx5100-io gives, tells a wrong command line from a
+// board that could not be read or written (1).
+constexpr int EXIT_USAGE = 2;
+bool bad_usage = false;
+
+bool Usage(const std::string &message)
+{
+    bad_usage = true;
+    return Fail(message);
+}
+
 // Accepts exactly one of two words (or 1 / 0) and says which.
 bool Parse_Choice(std::string_view text, const char *yes, const char *no, bool &choice,
                   const std::string &what)
@@ -82,7 +96,7 @@ bool Parse_Choice(std::string_view text, const char *yes, const char *no, bool &
     else if (text == no || text == "0")
         choice = false;
     else
-        return Fail(what + ": '" + std::string(text) + "' is neither " + yes + " nor " + no);
+        return Usage(what + ": '" + std::string(text) + "' is neither " + yes + " nor " + no);
     return true;
 }
 
@@ -92,7 +106,7 @@ bool Parse_Number_In(std::string_view text, int low, int high, int &number, cons
                         text.find_first_not_of("0123456789") == std::string_view::npos;
     number = digits ? std::atoi(std::string(text).c_str()) : -1;
     if (!digits || number < low || number > high)
-        return Fail("unknown " + what + " '" + std::string(text) + "' (" + std::to_string(low) +
+        return Usage("unknown " + what + " '" + std::string(text) + "' (" + std::to_string(low) +
                     " to " + std::to_string(high) + ")");
     return true;
 }
@@ -135,7 +149,7 @@ const Command COMMANDS[] = {
      [](char **a, Change &c) {
          int decivolts = 0;
          if (!Parse_Decivolts(a[0], decivolts) || decivolts > MAX_INPUT_DECIVOLTS)
-             return Fail(std::string("voltage '") + a[0] +
+             return Usage(std::string("voltage '") + a[0] +
                          "': give volts from 0.0 to 60.0 with at most one decimal, e.g. 13.5");
          c = [=](Board &board) { Set_Input_Voltage(board, decivolts); };
          return true;
@@ -171,7 +185,7 @@ bool Run(const char *name, char **args, int count)
     Board_File file = Board_File::From_Environment();
     const auto wants = [&](int arguments) {
         return count == arguments ||
-               Fail(std::string(name) + " takes " + std::to_string(arguments) +
+               Usage(std::string(name) + " takes " + std::to_string(arguments) +
                     " argument(s); see 'qdx5100-sim --help'");
     };
     std::string error;
@@ -186,7 +200,7 @@ bool Run(const char *name, char **args, int count)
     if (std::strcmp(name, "reset") == 0) {
         const bool force = count == 1 && std::strcmp(args[0], "--force") == 0;
         if (count > 1 || (count == 1 && !force))
-            return Fail("reset takes no argument but --force; see 'qdx5100-sim --help'");
+            return Usage("reset takes no argument but --force; see 'qdx5100-sim --help'");
         return file.Reset(force, error) || Fail(error);
     }
     for (const Command &command : COMMANDS) {
@@ -197,7 +211,7 @@ bool Run(const char *name, char **args, int count)
             return false;
         return file.Access(change, error) || Fail(error);
     }
-    return Fail(std::string("unknown command '") + name + "'; see 'qdx5100-sim --help'");
+    return Usage(std::string("unknown command '") + name + "'; see 'qdx5100-sim --help'");
 }
 
 // The folder of the simulated driver: where an installation puts it, seen
@@ -291,7 +305,7 @@ int Run_On_Simulated_Board(char **args, int count)
     }
     if (count == 0) {
         Fail("run needs a program; see 'qdx5100-sim --help'");
-        return EXIT_FAILURE;
+        return EXIT_USAGE;
     }
     std::string looked_in;
     std::string path = Driver_Folder(looked_in);
@@ -327,27 +341,31 @@ int main(int argc, char **argv)
 {
     static const option OPTIONS[] = {
         {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
+        {"version", no_argument, nullptr, 'v'},
         {nullptr, 0, nullptr, 0},
     };
-    for (int c; (c = getopt_long(argc, argv, "+hV", OPTIONS, nullptr)) != -1;) {
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, "+hvV", OPTIONS, nullptr)) != -1;) {
         switch (c) {
         case 'h':
             std::fputs(USAGE, stdout);
             return EXIT_SUCCESS;
+        case 'v':
         case 'V':
             std::printf("%s %s\n", PROGRAM, QDX5100_VERSION);
             return EXIT_SUCCESS;
         default:
-            std::fprintf(stderr, "Try '%s --help'.\n", PROGRAM);
-            return EXIT_FAILURE;
+            Usage(std::string("unknown option '") + argv[optind - 1] + "'; see 'qdx5100-sim --help'");
+            return EXIT_USAGE;
         }
     }
     if (optind >= argc) {
-        Fail("no command given; see 'qdx5100-sim --help'");
-        return EXIT_FAILURE;
+        Usage("no command given; see 'qdx5100-sim --help'");
+        return EXIT_USAGE;
     }
     if (std::strcmp(argv[optind], "run") == 0)
         return Run_On_Simulated_Board(argv + optind + 1, argc - optind - 1);
-    return Run(argv[optind], argv + optind + 1, argc - optind - 1) ? EXIT_SUCCESS : EXIT_FAILURE;
+    if (Run(argv[optind], argv + optind + 1, argc - optind - 1))
+        return EXIT_SUCCESS;
+    return bad_usage ? EXIT_USAGE : EXIT_FAILURE;
 }

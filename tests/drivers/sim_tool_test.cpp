@@ -97,12 +97,12 @@ TEST_F(SimToolTest, BadInputIsRefusedAndChangesNothing)
         {{"reset", "--force", "now"}, "reset takes no argument but --force"},
         {{"frobnicate"}, "qdx5100-sim: unknown command 'frobnicate'"},
         {{}, "qdx5100-sim: no command given"},
-        {{"--bogus"}, "Try 'qdx5100-sim --help'."},
+        {{"--bogus"}, "qdx5100-sim: unknown option '--bogus'; see 'qdx5100-sim --help'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         const Child_Result result = Sim(c.args);
-        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(Read_State(), before);
@@ -195,9 +195,12 @@ TEST_F(SimToolTest, HelpVersionAndPath)
                              "run [--] PROGRAM", "QDX5100_SIM_STATE", "LD_LIBRARY_PATH"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 
-    const Child_Result version = Sim({"-V"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("qdx5100-sim ", 0), 0u) << version.out;
+    EXPECT_NE(help.out.find("Usage: qdx5100-sim COMMAND [ARGS]..."), std::string::npos);
+    for (const char *option : {"-v", "--version", "-V"}) {
+        const Child_Result version = Sim({option});
+        EXPECT_EQ(version.status, 0) << option;
+        EXPECT_EQ(version.out.rfind("qdx5100-sim ", 0), 0u) << version.out;
+    }
 
     EXPECT_EQ(Sim({"path"}).out, state_ + "\n");
 }
@@ -232,8 +235,8 @@ TEST_F(SimToolTest, RunReportsWhatItCannotStart)
         std::string message;
     };
     const Case cases[] = {
-        {{SIM_TOOL, "run"}, 1, "qdx5100-sim: run needs a program; see 'qdx5100-sim --help'"},
-        {{SIM_TOOL, "run", "--"}, 1, "qdx5100-sim: run needs a program"},
+        {{SIM_TOOL, "run"}, 2, "qdx5100-sim: run needs a program; see 'qdx5100-sim --help'"},
+        {{SIM_TOOL, "run", "--"}, 2, "qdx5100-sim: run needs a program"},
         {{SIM_TOOL, "run", "--", "/nonexistent/program"}, 127,
          "qdx5100-sim: cannot run /nonexistent/program: No such file or directory"},
         {{SIM_TOOL, "run", folder_}, 126, "qdx5100-sim: cannot run " + folder_ + ": Permission denied"},

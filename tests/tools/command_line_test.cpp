@@ -85,6 +85,25 @@ TEST_F(Command_Line_Test, VersionNamesToolAndLibraryWithoutTheDriver)
     }
 }
 
+// The help word gives what --help gives, for the tool, a family and a command.
+TEST_F(Command_Line_Test, HelpWordGivesTheHelpOfOption)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> pairs = {
+        {{"help"}, {"--help"}},
+        {{"help", "wdt"}, {"wdt", "--help"}},
+        {{"help", "gpo", "set"}, {"gpo", "set", "--help"}},
+    };
+    for (const auto &[word, option] : pairs) {
+        const Run_Result by_word = Run(word);
+        EXPECT_EQ(by_word.status, 0) << by_word;
+        EXPECT_EQ(by_word.out, Run(option).out);
+    }
+    EXPECT_THAT(Run({"help"}).out, HasSubstr("qdx5100-io help [COMMAND]"));
+    EXPECT_THAT(Run({"help", "watch"}).out, HasSubstr("SIGHUP"));
+    EXPECT_THAT(Run({"help", "wake", "rtc"}).out, HasSubstr("where it keeps it in UTC"));
+    EXPECT_THAT(Trace(), IsEmpty());
+}
+
 struct Refusal {
     std::vector<std::string> args;
     const char *message; // a part of what stderr must say
@@ -120,7 +139,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--frob"}, "unknown option '--frob'"}, Refusal{{"gpo"}, "'gpo' needs one of: get, set"},
         Refusal{{"gpio", "dir"}, "needs one of: get, set"},
         Refusal{{"gpo", "set", "3"}, "usage: qdx5100-io gpo set N high|low"},
-        Refusal{{"gpi", "get", "1", "2"}, "usage: qdx5100-io gpi get"},
+        Refusal{{"gpi", "get"}, "usage: qdx5100-io gpi get [OPTIONS] N..."},
+        Refusal{{"gpi", "get", "1", "1"}, "GPI line 1 is asked for twice"},
+        Refusal{{"gpo", "set", "1=high", "2"}, "usage: qdx5100-io gpo set N high|low | N=..."},
+        Refusal{{"gpo", "set", "3", "high", "4", "low"}, "usage: qdx5100-io gpo set"},
+        Refusal{{"gpo", "set", "1=high", "1=low"}, "GPO line 1 is given twice"},
+        Refusal{{"gpio", "dir", "set", "1=out", "9=in"}, "no GPIO line '9'"},
+        Refusal{{"mcu", "gpo", "set", "1=high", "2=maybe"}, "'maybe' is not a level"},
+        Refusal{{"--numeric", "gpo", "set", "3", "high"}, "--numeric applies to reads"},
+        Refusal{{"help", "frobnicate"}, "no help on 'frobnicate'"},
+        Refusal{{"help", "gpo", "fly"}, "no help on 'gpo fly'"},
         Refusal{{"gpi", "get", "3", "--bogus"}, "has no option '--bogus'"},
         Refusal{{"gpo", "set", "3", "high", "--json"}, "has no option '--json'"},
         Refusal{{"--json", "gpo", "set", "3", "high"}, "--json applies to reads"},
@@ -164,11 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"delay", "power-on", "on", "--time", "2min"},
                 "power-on delay cannot be 2min; it can be 10s 30s 1min 5min 10min 15min 30min 1h"},
         Refusal{{"delay", "power-off", "on", "--time", "10s"}, "power-off delay cannot be 10s"},
-        Refusal{{"delay", "power-off", "off"}, "needs --time"},
+        Refusal{{"delay", "power-off", "on"}, "needs --time"},
+        Refusal{{"delay", "power-off", "off", "--time", "10s"}, "power-off delay cannot be 10s"},
         Refusal{{"wake", "rtc", "on", "--at", "24:00"}, "'24:00' is not a time of day"},
         Refusal{{"wake", "rtc", "on", "--at", "7:60"}, "minute 0-59"},
         Refusal{{"wake", "rtc", "on", "--at", "0730"}, "HH:MM"},
-        Refusal{{"wake", "rtc", "off"}, "needs --at"},
+        Refusal{{"wake", "rtc", "on"}, "needs --at"},
         Refusal{{"voltage", "threshold", "set", "24V/21V"}, "no pair of under-voltage thresholds"},
         Refusal{{"voltage", "threshold", "set", "24V"}, "the 24V mode has 23V/21V 24V/22V"}));
 
@@ -226,7 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
     Drivers, Unreachable_Test,
     ::testing::Values(
         Unreachable{"Missing", QDX_NO_DRIVER_DIR, false,
-                    "libinpoutx64.so not found; the library looks for it in LD_LIBRARY_PATH, in " QDX_LIBRARY_DIR},
+                    "libinpoutx64.so not found; the library looks for it in LD_LIBRARY_PATH, in " QDX_LIBRARY_DIR
+                    " and in the system library folders; to practise without the board: qdx5100-sim run -- "
+                    "qdx5100-io COMMAND"},
         Unreachable{"Incomplete", QDX_RECORDING_NO_OUT32_DIR, false, "has no entry Out32"},
         Unreachable{"NoPrivilege", QDX_RECORDING_DIR, true,
                     "has no access to the I/O ports; run as root or give the program CAP_SYS_RAWIO"}),

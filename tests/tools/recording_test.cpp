@@ -77,7 +77,20 @@ INSTANTIATE_TEST_SUITE_P(
         Read_Case{{"mcu", "gpo", "get", "-j", "2"}, "", "{\"mcu_gpo\":{\"2\":\"low\"}}\n"},
         Read_Case{{"can", "link", "get", "--json"}, "0xEEA=0x10", "{\"can_link\":\"up\"}\n"},
         Read_Case{{"voltage", "mode", "get", "--json"}, "cmos:0x48=0x08", "{\"voltage_mode\":\"24V\"}\n"},
-        Read_Case{{"voltage", "measure", "--json"}, "0xEDA=0x78", "{\"voltage\":12.0}\n"}));
+        Read_Case{{"voltage", "measure", "--json"}, "0xEDA=0x78", "{\"voltage\":12.0}\n"},
+        // Several lines: one printed line each, in the order asked.
+        Read_Case{{"gpi", "get", "3", "1", "8"}, "0xED1=0x84", "high\nlow\nhigh\n"},
+        Read_Case{{"gpio", "dir", "get", "8", "1"}, "0xED6=0x01", "in\nout\n"},
+        Read_Case{{"mcu", "gpo", "get", "2", "1"}, "0xED8=0x02", "high\nlow\n"},
+        Read_Case{{"gpi", "get", "2", "3", "--json"}, "0xED1=0x04", "{\"gpi\":{\"2\":\"low\",\"3\":\"high\"}}\n"},
+        // Numbers for scripts.
+        Read_Case{{"--numeric", "gpi", "get", "3"}, "0xED1=0x04", "1\n"},
+        Read_Case{{"gpio", "dir", "get", "-N", "1", "5"}, "0xED6=0x10", "0\n1\n"},
+        Read_Case{{"panic", "get", "--numeric"}, "0xED8=0x80", "1\n"},
+        Read_Case{{"can", "link", "get", "-N"}, "0xEEA=0xEF", "0\n"},
+        Read_Case{{"voltage", "measure", "-N"}, "0xEDA=0x87", "13.5\n"},
+        Read_Case{{"voltage", "mode", "get", "-N"}, "cmos:0x48=0x08", "24V\n"},
+        Read_Case{{"-N", "battery", "get", "--json"}, "0xEE0=0x08", "{\"battery\":1}\n"}));
 
 TEST_F(Recording_Test, StatusShowsEveryReadableValueInOneTable)
 {
@@ -150,13 +163,18 @@ TEST_P(Write_Test, MakesItsWrites)
 INSTANTIATE_TEST_SUITE_P(
     Switches, Write_Test,
     ::testing::Values(
-        Write_Case{{"gpo", "set", "1", "high"}, "0xED2=0x5A", {"W 0x0ED2 0x005B"}},
-        Write_Case{{"gpo", "set", "2", "0"}, "0xED2=0x5A", {"W 0x0ED2 0x0058"}},
-        Write_Case{{"gpo", "set", "8", "ON"}, "", {"W 0x0ED2 0x0080"}},
+        Write_Case{{"gpo", "set", "1", "high"}, "0xED2=0x5A,0xED6=0xFF", {"W 0x0ED2 0x005B"}},
+        Write_Case{{"gpo", "set", "2", "0"}, "0xED2=0x5A,0xED6=0xFF", {"W 0x0ED2 0x0058"}},
+        Write_Case{{"gpo", "set", "8", "ON"}, "0xED6=0x80", {"W 0x0ED2 0x0080"}},
         Write_Case{{"gpio", "dir", "set", "1", "output"}, "", {"W 0x0ED6 0x0001"}},
         Write_Case{{"gpio", "dir", "set", "8", "in"}, "0xED6=0xFF", {"W 0x0ED6 0x007F"}},
         Write_Case{{"mcu", "gpo", "set", "1", "true"}, "0xED8=0x80", {"W 0x0ED8 0x0081"}},
         Write_Case{{"mcu", "gpo", "set", "2", "low"}, "0xED8=0x82", {"W 0x0ED8 0x0080"}},
+        // Several lines, written in the order given.
+        Write_Case{{"gpo", "set", "1=high", "2=low"}, "0xED2=0x02,0xED6=0xFF", {"W 0x0ED2 0x0003", "W 0x0ED2 0x0001"}},
+        Write_Case{{"gpo", "set", "4=on"}, "0xED6=0x08", {"W 0x0ED2 0x0008"}},
+        Write_Case{{"gpio", "dir", "set", "1=out", "8=in"}, "0xED6=0x80", {"W 0x0ED6 0x0081", "W 0x0ED6 0x0001"}},
+        Write_Case{{"mcu", "gpo", "set", "2=high", "1=low"}, "0xED8=0x01", {"W 0x0ED8 0x0003", "W 0x0ED8 0x0002"}},
         Write_Case{{"panic", "clear"}, "0xED8=0xB3", {"W 0x0ED8 0x0033"}},
         Write_Case{{"power", "wlan-dis3", "on"}, "", {"W 0x0ED7 0x0010"}},
         Write_Case{{"power", "usb-rcon", "on"}, "", {"W 0x0ED7 0x0020"}},
@@ -193,11 +211,28 @@ INSTANTIATE_TEST_SUITE_P(
                    {"W 0x0EE6 0x0020", "W 0x0EEE 0x0017", "W 0x0EEF 0x003B", "W 0x0EE9 0x0055"}},
         Write_Case{{"wake", "rtc", "off", "--at", "7:05"}, "0xEE6=0x20", {"W 0x0EE6 0x0000", "W 0x0EEE 0x0007",
                                                                        "W 0x0EEF 0x0005"}},
+        // Off without a time stores the first one.
+        Write_Case{{"delay", "power-off", "off"}, "0xEE7=0xFF,cmos:0x47=0xFF", {"W 0x0EE7 0x00B8", "W 0x0071 0x00B8"}},
+        Write_Case{{"wake", "rtc", "off"}, "0xEE6=0x20", {"W 0x0EE6 0x0000", "W 0x0EEE 0x0000", "W 0x0EEF 0x0000"}},
         Write_Case{{"wake", "wwan", "on"}, "", {"W 0x0EE6 0x0010", "W 0x0071 0x0010", "W 0x0EE9 0x0055"}},
         Write_Case{{"voltage", "threshold", "set", "25V/22V"}, "cmos:0x48=0x08", {"W 0x0071 0x000A"}},
         Write_Case{{"voltage", "threshold", "set", "23 21"}, "cmos:0x48=0xFB", {"W 0x0071 0x00F8"}},
         Write_Case{{"voltage", "threshold", "set", "12.5v,11.5v"}, "cmos:0x48=0x0C", {"W 0x0071 0x000F"}},
         Write_Case{{"voltage", "threshold", "set", "12/11"}, "cmos:0x48=0x0C", {"W 0x0071 0x000D"}}));
+
+// A GPO on a line set as an input drives nothing: the level is written all
+// the same and stderr says how to make the line an output.
+TEST_F(Recording_Test, OutputSetOnAnInputLineWarns)
+{
+    Preset("0xED6=0xF7");
+    const Run_Result result = Run({"gpo", "set", "4=high", "5=low"});
+    EXPECT_EQ(result.status, 0) << result;
+    EXPECT_THAT(result.out, IsEmpty());
+    EXPECT_EQ(result.err, "qdx5100-io: warning: GPIO line 4 is set as an input, so GPO 4 does not drive it; "
+                          "make it an output with 'qdx5100-io gpio dir set 4 out'\n");
+    const std::vector<std::string> writes = Trace_Writes();
+    EXPECT_NE(std::find(writes.begin(), writes.end(), "W 0x0ED2 0x0008"), writes.end()) << Joined(writes);
+}
 
 TEST_F(Recording_Test, WatchdogClearOnlyReadsItsRegister)
 {

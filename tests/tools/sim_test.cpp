@@ -74,6 +74,8 @@ TEST_F(Sim_Test, WhatOneProcessSetsTheNextReads)
         {{"gpo", "set", "4", "low"}, {"gpo", "get", "4"}, "low\n"},
         {{"gpio", "dir", "set", "6", "out"}, {"gpio", "dir", "get", "6"}, "out\n"},
         {{"mcu", "gpo", "set", "2", "high"}, {"mcu", "gpo", "get", "2"}, "high\n"},
+        {{"gpo", "set", "4=low", "6=high", "1=on"}, {"gpo", "get", "6", "4", "1"}, "high\nlow\nhigh\n"},
+        {{"gpio", "dir", "set", "6=in", "2=out"}, {"--numeric", "gpio", "dir", "get", "2", "6"}, "1\n0\n"},
     };
     for (const auto &c : cases) {
         EXPECT_THAT(Out(c.set), IsEmpty());

@@ -49,13 +49,17 @@ std::string Driver_Path(void *driver)
 // Why Library_Initial failed. The library keeps a driver it loaded but could
 // not use, so a driver that is still loaded now was found and then refused;
 // looking at it calls none of the entries the library uses.
+// Where the machine has no board the tool can reach, the simulated one is
+// the way to try a command.
+const char PRACTICE_HINT[] = "; to practise without the board: qdx5100-sim run -- qdx5100-io COMMAND";
+
 std::string Why_Unreachable()
 {
     void *driver = dlopen(DRIVER_FILE, RTLD_LAZY | RTLD_NOLOAD);
     if (!driver) {
         return std::string("cannot reach the board: port driver ") + DRIVER_FILE +
                " not found; the library looks for it in LD_LIBRARY_PATH, in " + Library_Folder() +
-               " and in the system library folders";
+               " and in the system library folders" + PRACTICE_HINT;
     }
     const std::string path = Driver_Path(driver);
     std::string message;
@@ -70,6 +74,9 @@ std::string Why_Unreachable()
         const std::string fault = Fault_Of(driver);
         if (!fault.empty())
             message = "cannot reach the board: port driver " + path + ": " + fault;
+        // A kernel without port access never reaches the board, whoever runs it.
+        if (fault.find("CONFIG_X86_IOPL_IOPERM") != std::string::npos)
+            message += PRACTICE_HINT;
     }
     if (message.empty()) {
         message = "cannot reach the board: port driver " + path +

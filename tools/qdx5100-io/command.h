@@ -18,7 +18,7 @@ namespace qdx::tool {
 enum class Option {
     Json, Measure, Timeout, Interval, Leave_Enabled, Source, Slot, Time, At,
     Format, Output, Poll, Initial, Count, Grace, Board_Delay, Shutdown_Command, Command_Timeout, Battery_Low,
-    Battery_Low_Time, Dry_Run
+    Battery_Low_Time, Dry_Run, Numeric
 };
 
 struct Option_Spec {
@@ -47,12 +47,18 @@ using Prepare = Action (*)(const Invocation &);
 struct Command {
     const char *path;            // "gpo set"
     const char *args;            // "N high|low", "" for none
-    int arg_count;
+    int arg_count;               // ONE_OR_MORE: the command checks them
     std::vector<Option> options; // besides --help
     const char *summary;         // one line for the command list
     const char *details;          // the rest of its --help
     Prepare prepare;
 };
+
+// arg_count of a command that takes several lines in one call.
+constexpr int ONE_OR_MORE = -1;
+
+// The usage line of the command at `path`, as a refusal.
+[[noreturn]] void Throw_Usage(const std::string &path);
 
 // Every command, in the order of `qdx5100-io --help`.
 const std::vector<Command> &Commands();

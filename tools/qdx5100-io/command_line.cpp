@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <sstream>
+#include <stdexcept>
 
 #include "QDX5100_IO.h"
 #include "board.h"
@@ -205,17 +206,27 @@ void Print_Command_List(std::FILE *out, const std::string &family)
 
 } // namespace
 
+void Throw_Usage(const std::string &path)
+{
+    for (const Command &command : Commands()) {
+        if (path == command.path)
+            throw Usage_Error(std::string("usage: ") + PROGRAM + " " + Usage_Line(command));
+    }
+    throw std::logic_error("usage of an unknown command");
+}
+
 Request Parse_Command_Line(int argc, char **argv)
 {
     static const option global_options[] = {{"help", no_argument, nullptr, 'h'},
                                             {"version", no_argument, nullptr, 'v'},
                                             {"json", no_argument, nullptr, 'j'},
+                                            {"numeric", no_argument, nullptr, 'N'},
                                             {nullptr, 0, nullptr, 0}};
     Request request;
     opterr = 0;
     optind = 0;
     for (;;) {
-        const int c = getopt_long(argc, argv, "+:hvj", global_options, nullptr);
+        const int c = getopt_long(argc, argv, "+:hvjN", global_options, nullptr);
         if (c == -1)
             break;
         if (c == 'h')
@@ -224,17 +235,28 @@ Request Parse_Command_Line(int argc, char **argv)
             request.kind = Request::Version;
         else if (c == 'j')
             request.json = true;
+        else if (c == 'N')
+            request.numeric = true;
         else
             throw Usage_Error("unknown option '" + std::string(argv[optind - 1]) + "'; see '" + PROGRAM + " --help'");
     }
     if (request.kind == Request::Version)
         return request;
 
-    const std::vector<std::string> args(argv + optind, argv + argc);
+    std::vector<std::string> args(argv + optind, argv + argc);
+    // "help gpo set" is "gpo set --help".
+    const bool help_word = !args.empty() && args[0] == "help";
+    if (help_word) {
+        args.erase(args.begin());
+        request.kind = Request::Help;
+    }
     request.command = Find_Command(args);
     if (!request.command) {
         std::vector<std::string> next;
         const size_t family = Family_Words(args, next);
+        if (help_word && family < args.size())
+            throw Usage_Error("no help on '" + Join(args, args.size()) + "': there is no such command; see '" +
+                              PROGRAM + " help'");
         if (request.kind == Request::Help) {
             request.family = Join(args, family);
             return request;
@@ -270,8 +292,14 @@ Request Parse_Command_Line(int argc, char **argv)
             throw Usage_Error("'" + std::string(command.path) + "' reads nothing to print; --json applies to reads");
         request.invocation.options[Option::Json] = "";
     }
-    if (static_cast<int>(request.invocation.args.size()) != command.arg_count)
-        throw Usage_Error(std::string("usage: ") + PROGRAM + " " + Usage_Line(command));
+    if (request.numeric) {
+        if (!Takes(command, Option::Numeric))
+            throw Usage_Error("'" + std::string(command.path) + "' has no numeric output; --numeric applies to reads");
+        request.invocation.options[Option::Numeric] = "";
+    }
+    const int given = static_cast<int>(request.invocation.args.size());
+    if (command.arg_count == ONE_OR_MORE ? given == 0 : given != command.arg_count)
+        Throw_Usage(command.path);
     return request;
 }
 
@@ -297,22 +325,25 @@ void Print_Help(std::FILE *out, const Request &request)
         return;
     }
     std::fprintf(out,
-                 "Usage: %s [-j] COMMAND [ARGS]...\n"
+                 "Usage: %s [-j|-N] COMMAND [ARGS]...\n"
                  "       %s COMMAND --help\n"
+                 "       %s help [COMMAND]\n"
                  "\n"
                  "Reads and switches the on-board I/O of the QDX5100 board.\n"
                  "\n"
                  "Commands:\n",
-                 PROGRAM, PROGRAM);
+                 PROGRAM, PROGRAM, PROGRAM);
     Print_Command_List(out, "");
     std::fprintf(out, "\nOptions:\n");
     Print_Option(out, 'h', "help", nullptr, "show this help; after a command, its own help");
     Print_Option(out, 'v', "version", nullptr, "show the versions of the tool and of the library");
     Print_Option(out, 'j', "json", nullptr, "print a read as one JSON object");
+    Print_Option(out, 'N', "numeric", nullptr, "print a read as numbers: 1 or 0 for two-state values");
     std::fprintf(out,
                  "\n"
                  "on/off may also be written 1/0, high/low, true/false, yes/no or enable/disable.\n"
-                 "Times are written 16s, 5min or 1h.\n"
+                 "Times are written 16s, 5min or 1h. The gets and sets of numbered lines take\n"
+                 "several lines in one call: 'gpi get 1 2 3', 'gpo set 1=high 2=low'.\n"
                  "\n"
                  "Exit status: 0 done, 1 the board cannot be reached or lost an access,\n"
                  "2 bad command line, 3 the output could not be written.\n"

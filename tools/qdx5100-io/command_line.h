@@ -16,6 +16,7 @@ struct Request {
     std::string family;               // Help for the commands under "gpo", "wdt"...; empty for all
     Invocation invocation;
     bool json = false;
+    bool numeric = false;
 };
 
 Request Parse_Command_Line(int argc, char **argv);

@@ -46,6 +46,9 @@ const std::vector<Option_Spec> OPTIONS = {
      "how long the car battery must stay low before\n"
      "                             --battery-low shutdown acts (default 5s)"},
     {Option::Dry_Run, "dry-run", 'n', nullptr, "say what would be done; write and run nothing"},
+    {Option::Numeric, "numeric", 'N', nullptr,
+     "print 1 or 0 for a two-state value (1 for high, on,\n"
+     "                             out, recorded, up, ok), volts without the unit"},
 };
 
 const std::string &Invocation::Required(Option option) const
@@ -60,11 +63,19 @@ const std::string &Invocation::Required(Option option) const
     throw std::logic_error("option without a spec");
 }
 
+// The help of the commands that take several lines in one call.
+#define SEVERAL_READ                                                                                                \
+    "Several lines may be given: each is read and printed on a line of its own,\n"                                  \
+    "in the order given."
+#define SEVERAL_SET                                                                                                 \
+    "Several lines may be set in one call as N=VALUE words ('1=high 2=low'):\n"                                     \
+    "every word is checked first, then the lines are written in the order given."
+
 const std::vector<Command> &Commands()
 {
     using O = Option;
     static const std::vector<Command> commands = {
-        {"status", "", 0, {O::Json, O::Measure, O::Format, O::Output},
+        {"status", "", 0, {O::Json, O::Numeric, O::Measure, O::Format, O::Output},
          "show everything the board can be asked for",
          "Reads the GPIO directions, the GPI and GPO levels, the MCU lines, the PANIC\n"
          "latch, ignition, car battery, CAN data link and input-voltage mode; with\n"
@@ -81,26 +92,32 @@ const std::vector<Command> &Commands()
          "and its new value, in the words of 'status' (with --json, one object per\n"
          "line with the keys of 'status --json', \"time\" and \"mono\", seconds of the\n"
          "monotonic clock that a clock step leaves alone). Each line is flushed\n"
-         "at once. Ends with status 0 on SIGTERM or SIGINT or after --count\n"
+         "at once. Ends with status 0 on SIGTERM, SIGINT or SIGHUP or after --count\n"
          "changes, with status 1 when the board stops answering.",
          Prepare_Watch},
 
-        {"gpi get", "N", 1, {O::Json}, "level of input GPI N (1-8): high or low", nullptr, Prepare_Gpi_Get},
-        {"gpo get", "N", 1, {O::Json}, "level of output GPO N (1-8) as read back: high or low", nullptr,
-         Prepare_Gpo_Get},
-        {"gpo set", "N high|low", 2, {}, "drive output GPO N (1-8) high or low", nullptr, Prepare_Gpo_Set},
-        {"gpio dir get", "N", 1, {O::Json}, "direction of GPIO line N (1-8): in (GPI) or out (GPO)", nullptr,
-         Prepare_Direction_Get},
-        {"gpio dir set", "N in|out", 2, {}, "make GPIO line N (1-8) an input or an output", nullptr,
-         Prepare_Direction_Set},
+        {"gpi get", "N...", ONE_OR_MORE, {O::Json, O::Numeric}, "level of input GPI N (1-8): high or low",
+         SEVERAL_READ, Prepare_Gpi_Get},
+        {"gpo get", "N...", ONE_OR_MORE, {O::Json, O::Numeric}, "level of output GPO N (1-8) as read back: high or low",
+         SEVERAL_READ, Prepare_Gpo_Get},
+        {"gpo set", "N high|low | N=...", ONE_OR_MORE, {}, "drive output GPO N (1-8) high or low",
+         "A GPO drives its pin only while its GPIO line is an output ('gpio dir set\n"
+         "N out'); on a line set as an input the level is stored and a warning says\n"
+         "so.\n" SEVERAL_SET,
+         Prepare_Gpo_Set},
+        {"gpio dir get", "N...", ONE_OR_MORE, {O::Json, O::Numeric},
+         "direction of GPIO line N (1-8): in (GPI) or out (GPO)", SEVERAL_READ, Prepare_Direction_Get},
+        {"gpio dir set", "N in|out | N=...", ONE_OR_MORE, {}, "make GPIO line N (1-8) an input or an output",
+         SEVERAL_SET, Prepare_Direction_Set},
 
-        {"mcu gpi get", "N", 1, {O::Json}, "level of microcontroller input N (1-2): high or low", nullptr,
-         Prepare_Mcu_Gpi_Get},
-        {"mcu gpo get", "N", 1, {O::Json}, "level of microcontroller output N (1-2): high or low", nullptr,
-         Prepare_Mcu_Gpo_Get},
-        {"mcu gpo set", "N high|low", 2, {}, "drive microcontroller output N (1-2) high or low",
-         "The PANIC latch keeps its state.", Prepare_Mcu_Gpo_Set},
-        {"panic get", "", 0, {O::Json}, "PANIC (event button) latch: recorded or clear", nullptr,
+        {"mcu gpi get", "N...", ONE_OR_MORE, {O::Json, O::Numeric},
+         "level of microcontroller input N (1-2): high or low", SEVERAL_READ, Prepare_Mcu_Gpi_Get},
+        {"mcu gpo get", "N...", ONE_OR_MORE, {O::Json, O::Numeric},
+         "level of microcontroller output N (1-2): high or low", SEVERAL_READ, Prepare_Mcu_Gpo_Get},
+        {"mcu gpo set", "N high|low | N=...", ONE_OR_MORE, {},
+         "drive microcontroller output N (1-2) high or low", "The PANIC latch keeps its state.\n" SEVERAL_SET,
+         Prepare_Mcu_Gpo_Set},
+        {"panic get", "", 0, {O::Json, O::Numeric}, "PANIC (event button) latch: recorded or clear", nullptr,
          Prepare_Panic_Get},
         {"panic clear", "", 0, {}, "clear the PANIC latch",
          "The microcontroller outputs keep their levels. Read the latch afterwards\n"
@@ -114,11 +131,11 @@ const std::vector<Command> &Commands()
          "is printed first. Each line is flushed at once. Every press reaches the\n"
          "output once if presses come further apart than the interval; presses\n"
          "closer together may count as one. Run one at a time: it clears the latch.\n"
-         "Ends with status 0 on SIGTERM or SIGINT or after --count presses, with\n"
+         "Ends with status 0 on SIGTERM, SIGINT or SIGHUP or after --count presses, with\n"
          "status 1 when the board stops answering.",
          Prepare_Panic_Wait},
 
-        {"ignition get", "", 0, {O::Json}, "ignition: on or off", nullptr, Prepare_Ignition_Get},
+        {"ignition get", "", 0, {O::Json, O::Numeric}, "ignition: on or off", nullptr, Prepare_Ignition_Get},
         {"ignition guard", "", 0,
          {O::Grace, O::Board_Delay, O::Shutdown_Command, O::Command_Timeout, O::Battery_Low, O::Battery_Low_Time,
           O::Dry_Run, O::Poll},
@@ -135,8 +152,8 @@ const std::vector<Command> &Commands()
          "shutdown. Survives the board being unreadable for up to 10 reads in a row,\n"
          "then exits 1. SIGTERM or SIGINT end it with 0 and leave the delay armed.",
          Prepare_Ignition_Guard},
-        {"battery get", "", 0, {O::Json}, "car battery: ok or low", nullptr, Prepare_Battery_Get},
-        {"can link get", "", 0, {O::Json}, "CAN (OBDII) data link: up or down", nullptr, Prepare_Can_Link_Get},
+        {"battery get", "", 0, {O::Json, O::Numeric}, "car battery: ok or low", nullptr, Prepare_Battery_Get},
+        {"can link get", "", 0, {O::Json, O::Numeric}, "CAN (OBDII) data link: up or down", nullptr, Prepare_Can_Link_Get},
         {"can reset", "on|off", 1, {}, "hold the CAN module in reset (on) or release it (off)",
          "The board does not release the reset by itself: follow 'on' with 'off'.", Prepare_Can_Reset},
         {"can power-reset", "on|off", 1, {}, "hold the CAN module in power reset (on) or release it (off)",
@@ -173,26 +190,30 @@ const std::vector<Command> &Commands()
          "comes more than half an interval late is noted on stderr, with how late.",
          Prepare_Wdt_Keepalive},
 
-        {"delay power-on", "on|off", 1, {O::Time}, "power-on delay: on or off, with --time TIME",
+        {"delay power-on", "on|off", 1, {O::Time}, "power-on delay: on with --time TIME, or off",
          "TIME is one of 10s 30s 1min 5min 10min 15min 30min 1h. The board stores\n"
-         "the time together with the switch, so --time is needed for 'off' too.\n"
-         "Kept across power-off; takes half a second.",
+         "the time together with the switch: 'off' without --time stores 10s, and\n"
+         "'on' always needs --time. Kept across power-off; takes half a second.",
          Prepare_Power_On_Delay},
-        {"delay power-off", "on|off", 1, {O::Time}, "power-off delay: on or off, with --time TIME",
+        {"delay power-off", "on|off", 1, {O::Time}, "power-off delay: on with --time TIME, or off",
          "TIME is one of 20s 1min 5min 10min 30min 1h 6h 18h. The board stores the\n"
-         "time together with the switch, so --time is needed for 'off' too.\n"
-         "Kept across power-off; takes half a second.",
+         "time together with the switch: 'off' without --time stores 20s, and\n"
+         "'on' always needs --time. Kept across power-off; takes half a second.",
          Prepare_Power_Off_Delay},
-        {"wake rtc", "on|off", 1, {O::At}, "wake-up by RTC alarm: on or off, with --at HH:MM",
-         "The board stores the time of day together with the switch, so --at is\n"
-         "needed for 'off' too. Kept across power-off; takes half a second.",
+        {"wake rtc", "on|off", 1, {O::At}, "wake-up by RTC alarm: on with --at HH:MM, or off",
+         "HH:MM is a time of the board's real-time clock as the board keeps it; the\n"
+         "tool does not convert it. That is local time where the system keeps the\n"
+         "RTC in local time; where it keeps it in UTC (timedatectl: \"RTC in local\n"
+         "TZ: no\", the usual setting), HH:MM is UTC. The board stores\n"
+         "the time together with the switch: 'off' without --at stores 00:00, and\n"
+         "'on' always needs --at. Kept across power-off; takes half a second.",
          Prepare_Wake_Rtc},
         {"wake wwan", "on|off", 1, {}, "wake-up by the wireless WAN module: on or off",
          "Kept across power-off; takes half a second.", Prepare_Wake_Wwan},
 
-        {"voltage mode get", "", 0, {O::Json}, "input-voltage mode: 9V-36V, 24V or 12V", nullptr,
+        {"voltage mode get", "", 0, {O::Json, O::Numeric}, "input-voltage mode: 9V-36V, 24V or 12V", nullptr,
          Prepare_Voltage_Mode_Get},
-        {"voltage measure", "", 0, {O::Json}, "measure the input voltage, in volts (takes 50 ms)", nullptr,
+        {"voltage measure", "", 0, {O::Json, O::Numeric}, "measure the input voltage, in volts (takes 50 ms)", nullptr,
          Prepare_Voltage_Measure},
         {"voltage threshold set", "PAIR", 1, {}, "choose the under-voltage thresholds, e.g. 24V/22V",
          "PAIR is one of the pairs of the board's input-voltage mode:\n"

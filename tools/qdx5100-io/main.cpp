@@ -56,10 +56,11 @@ int Run(int argc, char **argv)
     Library_Release();
 
     if (!report.Empty()) {
+        const bool numeric = request.invocation.Has(Option::Numeric);
         if (request.invocation.Has(Option::Json))
-            report.Print_Json(stdout);
+            report.Print_Json(stdout, numeric);
         else
-            report.Print_Text(stdout);
+            report.Print_Text(stdout, numeric);
     }
     return EXIT_DONE;
 }

@@ -42,7 +42,7 @@ void Run(const Panic_Wait &wait)
             const Event_Time time = Now();
             Checked_Set(MCU_GPIO_PANIC_Status_Clear(), "the PANIC latch");
             Check_Driver_Fault("clearing the PANIC latch");
-            Print_Event(wait.json, time, {"", "panic", "recorded", "\"recorded\""});
+            Print_Event(wait.json, time, {"", "panic", "recorded", "\"recorded\"", "1"});
             if (++presses == wait.count)
                 return;
         }

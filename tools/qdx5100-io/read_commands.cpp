@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "commands.h"
 #include "errors.h"
@@ -8,11 +10,23 @@
 namespace qdx::tool {
 namespace {
 
+// One or more lines, read and printed in the order asked.
 Action Line_Read(const Invocation &invocation, Line_Family family)
 {
     const Line_Family_Info &info = Info(family);
-    const int line = Parse_Line(invocation.args.at(0), info.count, info.name);
-    return [family, line](Report &report) { Add_Line(report, family, line); };
+    std::vector<int> lines;
+    for (const std::string &arg : invocation.args) {
+        const int line = Parse_Line(arg, info.count, info.name);
+        // JSON has one key per line.
+        if (std::find(lines.begin(), lines.end(), line) != lines.end())
+            throw Usage_Error(std::string(info.name) + " line " + arg + " is asked for twice");
+        lines.push_back(line);
+    }
+    return [family, lines](Report &report) {
+        for (const int line : lines)
+            Add_Line(report, family, line);
+        report.One_Per_Line();
+    };
 }
 
 Action Status_Read(Status_Bit bit)
@@ -35,10 +49,11 @@ Action Prepare_Status(const Invocation &invocation)
     if (invocation.Has(Option::Output))
         throw Usage_Error("--output writes an exposition file: use it with --format openmetrics");
     if (format == "json" && !invocation.Has(Option::Json)) {
-        return [measure](Report &) {
+        const bool numeric = invocation.Has(Option::Numeric);
+        return [measure, numeric](Report &) {
             Report report;
             Add_Status(report, measure);
-            report.Print_Json(stdout);
+            report.Print_Json(stdout, numeric);
         };
     }
     return [measure](Report &report) { Add_Status(report, measure); };

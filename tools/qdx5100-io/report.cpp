@@ -22,6 +22,22 @@ std::string Label(std::string key)
     return key;
 }
 
+// The number a two-state word stands for: 1 for the state that is set.
+std::string Number_Of(const std::string &word)
+{
+    static const char *const SET[] = {"high", "on", "out", "recorded", "up", "ok"};
+    static const char *const CLEAR[] = {"low", "off", "in", "clear", "down"};
+    for (const char *set : SET) {
+        if (word == set)
+            return "1";
+    }
+    for (const char *clear : CLEAR) {
+        if (word == clear)
+            return "0";
+    }
+    return "";
+}
+
 // A printed line: the label, then the cells.
 struct Row {
     std::string label;
@@ -46,30 +62,34 @@ void Print_Line(std::FILE *out, const std::string &label, const std::vector<std:
 
 void Report::Add(const std::string &group, const std::string &key, const std::string &word)
 {
-    entries_.push_back({group, key, word, Json_String(word)});
+    entries_.push_back({group, key, word, Json_String(word), Number_Of(word)});
 }
 
 void Report::Add_Number(const std::string &key, const std::string &text, const std::string &json_number)
 {
-    entries_.push_back({{}, key, text, json_number});
+    entries_.push_back({{}, key, text, json_number, json_number});
 }
 
-void Report::Print_Text(std::FILE *out) const
+void Report::Print_Text(std::FILE *out, bool numeric) const
 {
-    if (entries_.size() == 1) {
-        std::fprintf(out, "%s\n", entries_.front().text.c_str());
+    const auto text = [numeric](const Entry &entry) {
+        return numeric && !entry.number.empty() ? entry.number : entry.text;
+    };
+    if (entries_.size() == 1 || one_per_line_) {
+        for (const Entry &entry : entries_)
+            std::fprintf(out, "%s\n", text(entry).c_str());
         return;
     }
     std::vector<Row> rows;
     for (const Entry &entry : entries_) {
         if (entry.group.empty()) {
-            rows.push_back({Label(entry.key), {}, {entry.text}});
+            rows.push_back({Label(entry.key), {}, {text(entry)}});
             continue;
         }
         if (rows.empty() || rows.back().keys.empty() || rows.back().label != Label(entry.group))
             rows.push_back({Label(entry.group), {}, {}});
         rows.back().keys.push_back(entry.key);
-        rows.back().cells.push_back(entry.text);
+        rows.back().cells.push_back(text(entry));
     }
 
     // Columns wide enough for "high" and "out" whatever the values, so that
@@ -98,7 +118,7 @@ void Report::Print_Text(std::FILE *out) const
     }
 }
 
-void Report::Print_Json(std::FILE *out) const
+void Report::Print_Json(std::FILE *out, bool numeric) const
 {
     std::string json = "{";
     std::string open_group;
@@ -113,7 +133,7 @@ void Report::Print_Json(std::FILE *out) const
             json += Json_String(entry.group) + ":{";
             open_group = entry.group;
         }
-        json += Json_String(entry.key) + ":" + entry.json;
+        json += Json_String(entry.key) + ":" + (numeric && !entry.number.empty() ? entry.number : entry.json);
     }
     if (!open_group.empty())
         json += "}";

@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "board.h"
 #include "commands.h"
@@ -15,14 +19,59 @@ Action Set(Bit_Set set, int value, std::string what)
     return [set, value, what](Report &) { Checked_Set(set(value), what); };
 }
 
+struct Line_Value {
+    int line;
+    int value;
+};
+
+// "N VALUE", or one "N=VALUE" per line; every one checked before any write.
+std::vector<Line_Value> Line_Values(const Invocation &invocation, const Line_Family_Info &info,
+                                    int (*parse)(const std::string &))
+{
+    const std::vector<std::string> &args = invocation.args;
+    const auto has_equals = [](const std::string &arg) { return arg.find('=') != std::string::npos; };
+    if (args.size() == 2 && !has_equals(args[0]) && !has_equals(args[1]))
+        return {{Parse_Line(args[0], info.count, info.name), parse(args[1])}};
+    std::vector<Line_Value> values;
+    for (const std::string &arg : args) {
+        if (!has_equals(arg))
+            Throw_Usage(invocation.command);
+        const std::string number = arg.substr(0, arg.find('='));
+        const int line = Parse_Line(number, info.count, info.name);
+        // Two values for one line contradict each other.
+        if (std::any_of(values.begin(), values.end(), [line](const Line_Value &v) { return v.line == line; }))
+            throw Usage_Error(std::string(info.name) + " line " + number + " is given twice");
+        values.push_back({line, parse(arg.substr(arg.find('=') + 1))});
+    }
+    return values;
+}
+
+// A GPO drives its pin only while its GPIO line is an output; the level is
+// stored either way, so the write is made and the user told.
+void Warn_If_Input(int line)
+{
+    if (Checked(DIRECTION_READ[line - 1](), "the direction of GPIO " + std::to_string(line)) == 0)
+        std::fprintf(stderr,
+                     "qdx5100-io: warning: GPIO line %d is set as an input, so GPO %d does not drive it; "
+                     "make it an output with 'qdx5100-io gpio dir set %d out'\n",
+                     line, line, line);
+}
+
 template <size_t N>
 Action Line_Set(const Invocation &invocation, Line_Family family, const std::array<Bit_Set, N> &setters,
-                int (*parse)(const std::string &))
+                int (*parse)(const std::string &), void (*after)(int line) = nullptr)
 {
     const Line_Family_Info &info = Info(family);
-    const int line = Parse_Line(invocation.args.at(0), info.count, info.name);
-    const int value = parse(invocation.args.at(1));
-    return Set(setters[line - 1], value, std::string(info.name) + " " + std::to_string(line));
+    const std::vector<Line_Value> values = Line_Values(invocation, info, parse);
+    const std::string name = info.name;
+    return [setters, values, name, after](Report &) {
+        for (const Line_Value &v : values)
+            Checked_Set(setters[v.line - 1](v.value), name + " " + std::to_string(v.line));
+        for (const Line_Value &v : values) {
+            if (after)
+                after(v.line);
+        }
+    };
 }
 
 struct Power_Line {
@@ -45,7 +94,7 @@ const Power_Line POWER_LINES[] = {
 
 Action Prepare_Gpo_Set(const Invocation &invocation)
 {
-    return Line_Set(invocation, Line_Family::Gpo, GPO_SET, Parse_Level);
+    return Line_Set(invocation, Line_Family::Gpo, GPO_SET, Parse_Level, Warn_If_Input);
 }
 
 Action Prepare_Direction_Set(const Invocation &invocation)
